@@ -1,0 +1,44 @@
+// App directories and the file operations the kit builds on. Every write that replaces a
+// file goes through a temporary file and a rename, so a failed write never leaves half a file.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// The three app directories. Resource: the app's own files (read-only in spirit);
+// Documents: per-user data under $XDG_DATA_HOME/<app>; Temporary: an app-private folder
+// (never a shared system folder itself).
+enum class Dir { Resource, Documents, Temporary };
+
+// Sets the folders (tests point them at a scratch folder). Empty arguments keep the default.
+void setDirectories(const std::string& resource, const std::string& documents, const std::string& temporary);
+const std::string& dirPath(Dir d);
+// The path of a file name in a directory; nothing for an empty name.
+std::string pathFor(const std::string& name, Dir d = Dir::Documents);
+// True when the name stays inside its directory: not absolute, and no ".." part climbs out.
+bool nameStaysInside(const std::string& name);
+
+std::optional<std::string> readFile(const std::string& path);
+// Replaces the file atomically (temporary file in the same folder, then rename).
+bool writeFileAtomic(const std::string& path, const std::string& data, std::string* err = nullptr);
+bool appendFile(const std::string& path, const std::string& data, std::string* err = nullptr);
+bool fileExists(const std::string& path);  // a file or a folder
+bool isDirectory(const std::string& path);
+bool isRegularFile(const std::string& path);
+bool isSymlink(const std::string& path);
+// Folder entries (names only, without "." and ".."), sorted; nothing when not a folder.
+std::optional<std::vector<std::string>> listDirectory(const std::string& path, std::string* err = nullptr);
+bool removeFile(const std::string& path, std::string* err = nullptr);
+bool renameFile(const std::string& from, const std::string& to, std::string* err = nullptr);
+bool makeDirectory(const std::string& path, std::string* err = nullptr);   // one level
+bool makeDirectories(const std::string& path, std::string* err = nullptr); // every missing level
+bool removeDirectory(const std::string& path, std::string* err = nullptr); // empty folders only
+long long fileSize(const std::string& path);  // -1 when absent
+double fileModified(const std::string& path); // seconds since the epoch; -1 when absent
+
+// Starts a program with an argument list (no shell involved); returns at once.
+bool startProgram(const std::string& program, const std::vector<std::string>& args, std::string* err = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,269 @@
+#include "engine/loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/events.h"
+#include "engine/log.h"
+
+namespace engine {
+
+struct Timer {
+  double due = 0;
+  double delay = 0;
+  int iterations = 1;  // <= 0 for ever
+  int count = 0;
+  bool active = true;
+  bool paused = false;
+  double remaining = 0;  // while paused
+  Value listener;
+  std::function<void()> plain;
+  uint64_t seq = 0;
+};
+
+namespace {
+
+struct Stage {
+  int id;
+  int order;
+  std::string name;
+  StageFn fn;
+};
+
+struct LoopState {
+  LoopConfig cfg;
+  double virtualNow = 0;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  long long frames = 0;
+  double nextFrame = 0;
+  std::vector<TimerRef> timers;
+  uint64_t timerSeq = 0;
+  std::vector<Stage> stages;
+  int stageIds = 0;
+  bool quit = false;
+  std::mutex postedMutex;
+  std::vector<std::function<void()>> posted;
+};
+
+LoopState& S() {
+  static LoopState s;
+  return s;
+}
+
+double frameInterval() { return 1000.0 / std::max(1, S().cfg.fps); }
+
+void fireTimer(const TimerRef& t) {
+  t->count++;
+  bool last = t->iterations > 0 && t->count >= t->iterations;
+  if (last) t->active = false;
+  else t->due += std::max(t->delay, 1.0);
+  if (t->plain) {
+    try {
+      t->plain();
+    } catch (const std::exception& e) {
+      reportCallbackError("timer", e.what());
+    }
+  } else {
+    auto ev = Table::make({{"name", "timer"}, {"count", t->count}, {"time", nowMs()}});
+    callListener(t->listener, ev, "timer");
+  }
+}
+
+// Fires every timer due at or before `until`, earliest first, in creation order on ties.
+void fireDueTimers(double until) {
+  auto& s = S();
+  for (;;) {
+    TimerRef best;
+    for (auto& t : s.timers)
+      if (t->active && !t->paused && t->due <= until && (!best || t->due < best->due || (t->due == best->due && t->seq < best->seq)))
+        best = t;
+    if (!best) break;
+    if (s.cfg.virtualClock && best->due > s.virtualNow) s.virtualNow = best->due;
+    fireTimer(best);
+  }
+  std::erase_if(s.timers, [](const TimerRef& t) { return !t->active; });
+}
+
+void drainPosted() {
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> lock(S().postedMutex);
+    work.swap(S().posted);
+  }
+  for (auto& f : work) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      reportCallbackError("posted call", e.what());
+    }
+  }
+}
+
+}  // namespace
+
+void initLoop(const LoopConfig& cfg) {
+  auto& s = S();
+  s.cfg = cfg;
+  s.virtualNow = 0;
+  s.start = std::chrono::steady_clock::now();
+  s.frames = 0;
+  s.nextFrame = frameInterval();
+  s.timers.clear();
+  s.quit = false;
+}
+
+const LoopConfig& loopConfig() { return S().cfg; }
+
+double nowMs() {
+  auto& s = S();
+  if (s.cfg.virtualClock) return s.virtualNow;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s.start).count();
+}
+
+long long frameCount() { return S().frames; }
+
+TimerRef performWithDelay(double delayMs, Value fn, int iterations) {
+  if (!(fn.isFunction() || fn.isTable() || fn.isObject())) {
+    logLine("timer.performWithDelay: the listener must be a function or a table");
+    return nullptr;
+  }
+  if (!std::isfinite(delayMs) || delayMs < 0) delayMs = 0;
+  auto t = std::make_shared<Timer>();
+  t->delay = delayMs;
+  t->due = nowMs() + delayMs;
+  t->iterations = iterations;
+  t->listener = std::move(fn);
+  t->seq = ++S().timerSeq;
+  S().timers.push_back(t);
+  return t;
+}
+
+TimerRef performWithDelay(double delayMs, std::function<void()> fn, int iterations) {
+  if (!fn) return nullptr;
+  if (!std::isfinite(delayMs) || delayMs < 0) delayMs = 0;
+  auto t = std::make_shared<Timer>();
+  t->delay = delayMs;
+  t->due = nowMs() + delayMs;
+  t->iterations = iterations;
+  t->plain = std::move(fn);
+  t->seq = ++S().timerSeq;
+  S().timers.push_back(t);
+  return t;
+}
+
+double cancelTimer(const TimerRef& t) {
+  if (!t || !t->active) return -1;
+  t->active = false;
+  return t->paused ? t->remaining : std::max(0.0, t->due - nowMs());
+}
+
+double pauseTimer(const TimerRef& t) {
+  if (!t || !t->active || t->paused) return -1;
+  t->paused = true;
+  t->remaining = std::max(0.0, t->due - nowMs());
+  return t->remaining;
+}
+
+double resumeTimer(const TimerRef& t) {
+  if (!t || !t->active || !t->paused) return -1;
+  t->paused = false;
+  t->due = nowMs() + t->remaining;
+  return t->remaining;
+}
+
+bool timerActive(const TimerRef& t) { return t && t->active; }
+bool timerPaused(const TimerRef& t) { return t && t->active && t->paused; }
+
+int addFrameStage(int order, std::string name, StageFn fn) {
+  auto& s = S();
+  int id = ++s.stageIds;
+  s.stages.push_back({id, order, std::move(name), std::move(fn)});
+  std::stable_sort(s.stages.begin(), s.stages.end(), [](const Stage& a, const Stage& b) { return a.order < b.order; });
+  return id;
+}
+
+void removeFrameStage(int id) {
+  std::erase_if(S().stages, [id](const Stage& st) { return st.id == id; });
+}
+
+void runFrame() {
+  auto& s = S();
+  drainPosted();
+  fireDueTimers(nowMs());
+  s.frames++;
+  double now = nowMs();
+  auto stages = s.stages;  // a stage may add or remove stages
+  for (auto& st : stages) {
+    try {
+      st.fn(now);
+    } catch (const std::exception& e) {
+      reportCallbackError(st.name, e.what());
+    }
+  }
+}
+
+void advance(double ms) {
+  auto& s = S();
+  if (!s.cfg.virtualClock) {
+    logLine("loop: advance() needs the virtual clock");
+    return;
+  }
+  double target = s.virtualNow + std::max(0.0, ms);
+  for (;;) {
+    double nextTimer = INFINITY;
+    for (auto& t : s.timers)
+      if (t->active && !t->paused) nextTimer = std::min(nextTimer, t->due);
+    double next = std::min(nextTimer, s.nextFrame);
+    if (next > target || s.quit) break;
+    s.virtualNow = std::max(s.virtualNow, next);
+    if (s.nextFrame <= s.virtualNow) {
+      s.nextFrame += frameInterval();
+      runFrame();
+    } else {
+      fireDueTimers(s.virtualNow);
+    }
+  }
+  s.virtualNow = std::max(s.virtualNow, target);
+}
+
+bool advanceUntil(const std::function<bool()>& pred, double maxMs, double stepMs) {
+  double end = nowMs() + maxMs;
+  while (!pred()) {
+    if (nowMs() >= end) return false;
+    advance(stepMs);
+  }
+  return true;
+}
+
+void runUntilQuit() {
+  auto& s = S();
+  s.nextFrame = nowMs();
+  while (!s.quit) {
+    double now = nowMs();
+    if (now < s.nextFrame) {
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(s.nextFrame - now, 50.0)));
+      continue;
+    }
+    s.nextFrame += frameInterval();
+    if (s.nextFrame < now) s.nextFrame = now + frameInterval();  // fell behind: don't spiral
+    runFrame();
+  }
+}
+
+void quit() { S().quit = true; }
+bool quitRequested() { return S().quit; }
+
+void postToLoop(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(S().postedMutex);
+  S().posted.push_back(std::move(fn));
+}
+
+void systemEvent(const std::string& type) {
+  runtime().dispatch(Table::make({{"name", "system"}, {"type", type}}));
+}
+
+}  // namespace engine

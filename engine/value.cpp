@@ -1,0 +1,358 @@
+// Value, Table and the number/text rules shared by everything above the engine.
+#include "engine/value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "engine/log.h"
+
+namespace engine {
+
+namespace detail {
+Value (*objectGetHook)(const DisplayObject&, const Value&) = nullptr;
+void (*objectSetHook)(DisplayObject&, const Value&, Value) = nullptr;
+}  // namespace detail
+
+void setField(const Value& target, const Value& key, Value v) {
+  if (target.isTable()) target.table()->set(key, std::move(v));
+  else if (target.isObject() && detail::objectSetHook) detail::objectSetHook(*target.obj(), key, std::move(v));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number and text
+
+std::string numberToText(double n) {
+  if (std::isnan(n)) return n != n && std::signbit(n) ? "-nan" : "nan";
+  if (std::isinf(n)) return n > 0 ? "inf" : "-inf";
+  if (n == std::floor(n) && std::fabs(n) < 1e15) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", n);
+    if (std::strcmp(buf, "-0") == 0) return "-0";
+    return buf;
+  }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.14g", n);
+  return buf;
+}
+
+static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool textToNumber(std::string_view s, double& out) {
+  size_t b = 0, e = s.size();
+  while (b < e && isBlank(s[b])) ++b;
+  while (e > b && isBlank(s[e - 1])) --e;
+  if (b == e) return false;
+  std::string t(s.substr(b, e - b));
+  const char* p = t.c_str();
+  bool neg = false;
+  const char* q = p;
+  if (*q == '-' || *q == '+') { neg = *q == '-'; ++q; }
+  if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
+    // Hex integers (and hex fractions as strtod reads them).
+    char* end = nullptr;
+    double v = std::strtod(q, &end);
+    if (end == q + 2 || *end != '\0') return false;
+    out = neg ? -v : v;
+    return true;
+  }
+  // Reject forms strtod accepts that the script layer does not ("inf", "nan").
+  for (const char* c = q; *c; ++c)
+    if (!(std::isdigit(static_cast<unsigned char>(*c)) || *c == '.' || *c == 'e' || *c == 'E' || *c == '+' || *c == '-'))
+      return false;
+  char* end = nullptr;
+  double v = std::strtod(p, &end);
+  if (end == p || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value
+
+Value::Value(TableRef t) { if (t) v_ = std::move(t); }
+Value::Value(FnRef f) { if (f) v_ = std::move(f); }
+Value::Value(ObjRef o) { if (o) v_ = std::move(o); }
+
+double Value::asNumber(double def) const {
+  if (isNumber()) return std::get<double>(v_);
+  if (isString()) {
+    double d;
+    if (textToNumber(std::get<std::string>(v_), d)) return d;
+  }
+  return def;
+}
+
+int Value::asInt(int def) const {
+  double d = asNumber(static_cast<double>(def));
+  if (std::isnan(d)) return def;
+  if (d >= 2147483647.0) return 2147483647;
+  if (d <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(d);
+}
+
+const std::string& Value::asString() const {
+  static const std::string empty;
+  return isString() ? std::get<std::string>(v_) : empty;
+}
+
+std::string Value::toString() const {
+  char buf[48];
+  switch (type()) {
+    case Type::Nil: return "nil";
+    case Type::Bool: return std::get<bool>(v_) ? "true" : "false";
+    case Type::Number: return numberToText(std::get<double>(v_));
+    case Type::String: return std::get<std::string>(v_);
+    case Type::Table: std::snprintf(buf, sizeof buf, "table: %p", static_cast<void*>(std::get<TableRef>(v_).get())); return buf;
+    case Type::Function: std::snprintf(buf, sizeof buf, "function: %p", static_cast<void*>(std::get<FnRef>(v_).get())); return buf;
+    case Type::Object: std::snprintf(buf, sizeof buf, "displayobject: %p", static_cast<void*>(std::get<ObjRef>(v_).get())); return buf;
+  }
+  return "?";
+}
+
+const TableRef& Value::table() const {
+  static const TableRef none;
+  return isTable() ? std::get<TableRef>(v_) : none;
+}
+const FnRef& Value::fn() const {
+  static const FnRef none;
+  return isFunction() ? std::get<FnRef>(v_) : none;
+}
+const ObjRef& Value::obj() const {
+  static const ObjRef none;
+  return isObject() ? std::get<ObjRef>(v_) : none;
+}
+
+Value Value::get(const Value& key) const {
+  if (isTable()) return std::get<TableRef>(v_)->get(key);
+  if (isObject() && detail::objectGetHook) return detail::objectGetHook(*std::get<ObjRef>(v_), key);
+  return Value();
+}
+
+Value Value::call(const Args& args) const {
+  if (!isFunction()) return Value();
+  auto f = std::get<FnRef>(v_);  // keep the function alive while it runs
+  if (!f->call) return Value();
+  try {
+    return f->call(args);
+  } catch (const std::exception& e) {
+    reportCallbackError("callback", e.what());
+  } catch (...) {
+    reportCallbackError("callback", "unknown exception");
+  }
+  return Value();
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.v_.index() != b.v_.index()) return false;
+  switch (a.type()) {
+    case Value::Type::Nil: return true;
+    case Value::Type::Bool: return std::get<bool>(a.v_) == std::get<bool>(b.v_);
+    case Value::Type::Number: return std::get<double>(a.v_) == std::get<double>(b.v_);
+    case Value::Type::String: return std::get<std::string>(a.v_) == std::get<std::string>(b.v_);
+    case Value::Type::Table: return std::get<TableRef>(a.v_) == std::get<TableRef>(b.v_);
+    case Value::Type::Function: return std::get<FnRef>(a.v_) == std::get<FnRef>(b.v_);
+    case Value::Type::Object: return std::get<ObjRef>(a.v_) == std::get<ObjRef>(b.v_);
+  }
+  return false;
+}
+
+size_t Value::hash() const {
+  switch (type()) {
+    case Type::Nil: return 0;
+    case Type::Bool: return std::get<bool>(v_) ? 1 : 2;
+    case Type::Number: {
+      double d = std::get<double>(v_);
+      if (d == 0) d = 0;  // -0 and 0 are one key
+      return std::hash<double>()(d);
+    }
+    case Type::String: return std::hash<std::string>()(std::get<std::string>(v_));
+    case Type::Table: return std::hash<const void*>()(std::get<TableRef>(v_).get());
+    case Type::Function: return std::hash<const void*>()(std::get<FnRef>(v_).get());
+    case Type::Object: return std::hash<const void*>()(std::get<ObjRef>(v_).get());
+  }
+  return 0;
+}
+
+const char* Value::typeName() const {
+  switch (type()) {
+    case Type::Nil: return "nil";
+    case Type::Bool: return "boolean";
+    case Type::Number: return "number";
+    case Type::String: return "string";
+    case Type::Table: return "table";
+    case Type::Function: return "function";
+    case Type::Object: return "userdata";
+  }
+  return "?";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table
+
+// The list index a key stands for, or 0 when it is not a positive whole number.
+static size_t listIndex(const Value& key) {
+  if (!key.isNumber()) return 0;
+  double d = key.asNumber();
+  if (d < 1 || d > 4294967295.0 || d != std::floor(d)) return 0;
+  return static_cast<size_t>(d);
+}
+
+TableRef Table::make(std::initializer_list<std::pair<Value, Value>> kv) {
+  auto t = make();
+  for (auto& [k, v] : kv) t->set(k, v);
+  return t;
+}
+
+TableRef Table::list(std::initializer_list<Value> items) {
+  auto t = make();
+  for (auto& v : items) t->push(v);
+  return t;
+}
+
+Value Table::get(const Value& key) const {
+  if (size_t i = listIndex(key); i && i <= list_.size()) return list_[i - 1];
+  if (index_.empty()) return Value();
+  auto it = index_.find(key);
+  return it == index_.end() ? Value() : hash_[it->second].second;
+}
+
+Value Table::get(int index) const {
+  if (index >= 1 && static_cast<size_t>(index) <= list_.size()) return list_[index - 1];
+  return index_.empty() ? Value() : get(Value(index));
+}
+
+void Table::eraseHash(const Value& key) {
+  auto it = index_.find(key);
+  if (it == index_.end()) return;
+  hash_[it->second].second = Value();
+  index_.erase(it);
+  --hashLive_;
+  // Compact when tombstones dominate, keeping insertion order.
+  if (hash_.size() > 16 && hashLive_ * 2 < hash_.size()) {
+    std::vector<std::pair<Value, Value>> kept;
+    kept.reserve(hashLive_);
+    for (auto& e : hash_)
+      if (!e.second.isNil()) kept.push_back(std::move(e));
+    hash_ = std::move(kept);
+    index_.clear();
+    for (size_t i = 0; i < hash_.size(); ++i) index_[hash_[i].first] = i;
+  }
+}
+
+void Table::migrateFromHash() {
+  while (hashLive_ > 0) {
+    Value k(static_cast<double>(list_.size() + 1));
+    auto it = index_.find(k);
+    if (it == index_.end()) break;
+    Value v = hash_[it->second].second;
+    eraseHash(k);
+    list_.push_back(std::move(v));
+  }
+}
+
+void Table::set(const Value& key, Value v) {
+  if (key.isNil() || (key.isNumber() && std::isnan(key.asNumber()))) {
+    logLine("table: ignored a nil or NaN key");
+    return;
+  }
+  size_t i = listIndex(key);
+  if (i && i <= list_.size()) {
+    if (!v.isNil()) {
+      list_[i - 1] = std::move(v);
+      return;
+    }
+    // A hole: the entries after it leave the list part, so the length stays "before the gap".
+    for (size_t j = i; j < list_.size(); ++j) {
+      Value k(static_cast<double>(j + 1));
+      index_[k] = hash_.size();
+      hash_.emplace_back(k, std::move(list_[j]));
+      ++hashLive_;
+    }
+    list_.resize(i - 1);
+    return;
+  }
+  if (i == list_.size() + 1 && !v.isNil()) {
+    eraseHash(key);
+    list_.push_back(std::move(v));
+    migrateFromHash();
+    return;
+  }
+  if (v.isNil()) {
+    eraseHash(key);
+    return;
+  }
+  auto it = index_.find(key);
+  if (it != index_.end()) {
+    hash_[it->second].second = std::move(v);
+    return;
+  }
+  index_[key] = hash_.size();
+  hash_.emplace_back(key, std::move(v));
+  ++hashLive_;
+}
+
+void Table::set(int index, Value v) { set(Value(index), std::move(v)); }
+
+double Table::num(std::string_view key, double def) const { return get(key).asNumber(def); }
+
+std::string Table::str(std::string_view key, std::string_view def) const {
+  Value v = get(key);
+  if (v.isString()) return v.asString();
+  if (v.isNumber()) return v.toString();
+  return std::string(def);
+}
+
+bool Table::flag(std::string_view key, bool def) const {
+  Value v = get(key);
+  return v.isNil() ? def : v.truthy();
+}
+
+TableRef Table::sub(std::string_view key) const { return get(key).table(); }
+
+void Table::insert(size_t pos, Value v) {
+  if (v.isNil()) return;
+  if (pos < 1) pos = 1;
+  if (pos > list_.size()) {
+    push(std::move(v));
+    return;
+  }
+  list_.insert(list_.begin() + static_cast<ptrdiff_t>(pos - 1), std::move(v));
+  migrateFromHash();
+}
+
+Value Table::remove(size_t pos) {
+  if (pos < 1 || pos > list_.size()) return Value();
+  Value out = std::move(list_[pos - 1]);
+  list_.erase(list_.begin() + static_cast<ptrdiff_t>(pos - 1));
+  return out;
+}
+
+void Table::clear() {
+  list_.clear();
+  hash_.clear();
+  index_.clear();
+  hashLive_ = 0;
+}
+
+std::vector<std::pair<Value, Value>> Table::pairs() const {
+  std::vector<std::pair<Value, Value>> out;
+  out.reserve(count());
+  each([&](const Value& k, const Value& v) { out.emplace_back(k, v); });
+  return out;
+}
+
+std::vector<Value> Table::keys() const {
+  std::vector<Value> out;
+  for (auto& e : hash_)
+    if (!e.second.isNil()) out.push_back(e.first);
+  return out;
+}
+
+void reportCallbackError(std::string_view where, std::string_view what) {
+  logLine(std::string("error in ") + std::string(where) + ": " + std::string(what));
+}
+
+}  // namespace engine

@@ -1,0 +1,162 @@
+// The data model's rules that everything above relies on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/events.h"
+#include "engine/loop.h"
+#include "engine/modules.h"
+#include "engine/value.h"
+
+using namespace engine;
+
+TEST(Value, NumberToTextAndBack) {
+  struct Case { double n; const char* text; } cases[] = {
+      {0, "0"}, {1, "1"}, {-3, "-3"}, {0.5, "0.5"}, {1e15, "1e+15"}, {123456789012, "123456789012"},
+      {1.0 / 3, "0.33333333333333"}, {INFINITY, "inf"}, {-INFINITY, "-inf"}, {2.5e-7, "2.5e-07"}};
+  for (auto& c : cases) EXPECT_EQ(numberToText(c.n), c.text) << c.n;
+  struct Parse { const char* text; bool ok; double n; } parses[] = {
+      {"  12 ", true, 12}, {"-1.5e2", true, -150}, {"0x10", true, 16}, {"", false, 0}, {" ", false, 0},
+      {"12a", false, 0}, {"inf", false, 0}, {"nan", false, 0}, {".5", true, 0.5}, {"+7", true, 7}};
+  for (auto& p : parses) {
+    double d = -99;
+    EXPECT_EQ(textToNumber(p.text, d), p.ok) << p.text;
+    if (p.ok) {
+      EXPECT_EQ(d, p.n) << p.text;
+    }
+  }
+}
+
+TEST(Value, NilFalseAndTruth) {
+  EXPECT_FALSE(Value().truthy());
+  EXPECT_FALSE(Value(false).truthy());
+  EXPECT_TRUE(Value(0).truthy());
+  EXPECT_TRUE(Value("").truthy());
+  EXPECT_NE(Value(), Value(false));
+  EXPECT_EQ(Value(1), Value(1.0));
+  EXPECT_NE(Value("1"), Value(1));
+  auto a = Table::make(), b = Table::make();
+  EXPECT_EQ(Value(a), Value(a));
+  EXPECT_NE(Value(a), Value(b));
+}
+
+TEST(Table, ListPartLengthAndHoles) {
+  auto t = Table::list({1, 2, 3, 4});
+  EXPECT_EQ(t->length(), 4u);
+  t->set(3, Value());  // a hole: the length is the last index before it
+  EXPECT_EQ(t->length(), 2u);
+  EXPECT_EQ(t->get(4).asNumber(), 4);
+  t->set(3, "back");  // filling the hole joins the rest again
+  EXPECT_EQ(t->length(), 4u);
+  // Keys set out of order still form a list once the gap closes.
+  auto u = Table::make();
+  u->set(2, "b");
+  u->set(3, "c");
+  EXPECT_EQ(u->length(), 0u);
+  u->set(1, "a");
+  EXPECT_EQ(u->length(), 3u);
+  u->insert(1, "z");
+  EXPECT_EQ(u->get(1).asString(), "z");
+  EXPECT_EQ(u->get(4).asString(), "c");
+  EXPECT_EQ(u->remove(1).asString(), "z");
+  EXPECT_EQ(u->length(), 3u);
+}
+
+TEST(Table, InsertionOrderAndRemovalDuringIteration) {
+  auto t = Table::make({{"b", 1}, {"a", 2}, {"c", 3}});
+  std::vector<std::string> keys;
+  t->each([&](const Value& k, const Value&) { keys.push_back(k.asString()); });
+  EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "c"}));
+  for (int i = 0; i < 100; ++i) t->set("k" + std::to_string(i), i);
+  for (int i = 0; i < 100; ++i) t->set("k" + std::to_string(i), Value());
+  EXPECT_EQ(t->count(), 3u);
+  keys.clear();
+  t->each([&](const Value& k, const Value&) { keys.push_back(k.asString()); });
+  EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "c"}));
+  // Keys: -0 and 0 are one key; 1.5 is a hash key; a NaN key is refused.
+  t->set(0.0, "zero");
+  EXPECT_EQ(t->get(-0.0).asString(), "zero");
+  t->set(1.5, "x");
+  EXPECT_EQ(t->length(), 0u);
+  t->set(std::nan(""), "nan");
+  EXPECT_EQ(t->count(), 5u);
+}
+
+TEST(Value, CallbacksNeverThrowOut) {
+  Value f = fn([](const Args&) -> Value { throw std::runtime_error("boom"); });
+  EXPECT_TRUE(f.call().isNil());
+  Value g = fn([](const Args& a) { return a.size(); });
+  EXPECT_EQ(g(1, "x").asNumber(), 2);
+}
+
+TEST(Dispatcher, OrderStopRemovalAndReentry) {
+  Dispatcher d;
+  std::vector<std::string> log;
+  Value second;
+  Value first = fn([&](const Args&) { log.push_back("first"); d.remove("ev", second); return Value(); });
+  second = fn([&](const Args&) { log.push_back("second"); return Value(); });
+  Value third = fn([&](const Args& a) {
+    log.push_back("third");
+    // Re-entrant: dispatching another event from a listener works.
+    if (a[0].table()->str("name") == "ev") d.dispatch(Table::make({{"name", "other"}}));
+    return Value(true);
+  });
+  auto tableListener = Table::make();
+  tableListener->set("ev", fn([&](const Args& a) {
+    EXPECT_EQ(a[0].table(), tableListener);  // called as a method
+    log.push_back("table");
+    return Value();
+  }));
+  d.add("ev", first);
+  d.add("ev", second);
+  d.add("ev", first);  // duplicates are ignored
+  d.add("ev", third);
+  d.add("ev", Value(tableListener));
+  d.add("other", third);
+  Value r = d.dispatch(Table::make({{"name", "ev"}}), true);
+  EXPECT_TRUE(r.truthy());
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "third", "third"}));
+  log.clear();
+  d.dispatch(Table::make({{"name", "ev"}}), false);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "third", "third", "table"}));
+}
+
+TEST(Loop, TimersFireAtExactVirtualTimes) {
+  initLoop({30, true});
+  std::vector<double> at;
+  performWithDelay(1, std::function<void()>([&] { at.push_back(nowMs()); }));
+  auto rep = performWithDelay(250, std::function<void()>([&] { at.push_back(nowMs()); }), 0);
+  auto paused = performWithDelay(100, std::function<void()>([&] { at.push_back(-nowMs()); }));
+  advance(50);
+  EXPECT_EQ(pauseTimer(paused), 50);
+  advance(500);
+  EXPECT_EQ(at, (std::vector<double>{1, 250, 500}));
+  EXPECT_EQ(resumeTimer(paused), 50);
+  advance(60);
+  EXPECT_EQ(at.back(), -600);
+  EXPECT_GE(cancelTimer(rep), 0);
+  EXPECT_EQ(cancelTimer(rep), -1);
+  advance(1000);
+  EXPECT_EQ(at.size(), 4u);
+  EXPECT_EQ(frameCount(), 1610 / 33);  // frames run at the configured rate on the way
+}
+
+TEST(Modules, RequireOnceUnknownAndUnrequire) {
+  int loads = 0;
+  registerModule("test/a", [&] { ++loads; return Value(Table::make()); });
+  registerModule("test/bad", []() -> Value { throw std::runtime_error("broken"); });
+  Value a1 = require("test/a"), a2 = require("test/a");
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(a1, a2);
+  bool ok = true;
+  std::string err;
+  EXPECT_TRUE(require("test/none", &ok, &err).isNil());
+  EXPECT_FALSE(ok);
+  EXPECT_NE(err.find("not found"), std::string::npos);
+  require("test/bad", &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(moduleLoaded("test/bad"));
+  unrequire("test/a");
+  require("test/a");
+  EXPECT_EQ(loads, 2);
+}
