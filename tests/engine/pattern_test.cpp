@@ -372,7 +372,8 @@ TEST(Pattern, ForEachIteratesLikeGmatch) {
   };
   using Spans = std::vector<std::pair<size_t, size_t>>;
   EXPECT_EQ(spans("hello world", "o*"),
-            (Spans{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 5}, {6, 6}, {7, 8}, {9, 9}, {10, 10}, {11, 11}}));
+            (Spans{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 5}, {6, 6}, {7, 8}, {9, 9}, {10, 10},
+                   {11, 11}}));
   EXPECT_EQ(spans("abc", ""), (Spans{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
   EXPECT_EQ(spans("one two  three", "%a+"), (Spans{{0, 3}, {4, 7}, {9, 14}}));
   EXPECT_EQ(spans("a,b,,c", ","), (Spans{{1, 2}, {3, 4}, {4, 5}}));
