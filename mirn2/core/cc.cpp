@@ -1,0 +1,178 @@
+// The collision calculator. Its state lives in the calculator table's four members, so the
+// typed view and the table's methods always agree.
+#include "mirn2/core/cc.h"
+
+#include <cctype>
+
+#include "engine/log.h"
+#include "engine/modules.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::cc {
+
+using engine::Args;
+using engine::Table;
+using engine::TableRef;
+using engine::Value;
+
+namespace {
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+// Whether a mask holds a bit: the arithmetic test the filter bits are defined by.
+bool holds(long long mask, long long bit) { return mask % (2 * bit) >= bit; }
+
+std::string padRight(std::string s, size_t n) {
+  if (s.size() < n) s.append(n - s.size(), ' ');
+  return s;
+}
+
+std::vector<std::string> namesFrom(const Args& a, size_t from) {
+  std::vector<std::string> out;
+  for (size_t i = from; i < a.size(); ++i) out.push_back(a[i].toString());
+  return out;
+}
+Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+Calculator self(const Args& a) {
+  TableRef t = arg(a, 0).isTable() ? arg(a, 0).table() : nullptr;
+  return t ? Calculator(t) : Calculator();
+}
+Value optNum(std::optional<int> v) { return v ? Value(*v) : Value(); }
+
+void installMethods(const TableRef& t) {
+  t->set("addName", engine::fn([](const Args& a) { return self(a).addName(arg(a, 1).toString()); }));
+  t->set("addNames", engine::fn([](const Args& a) { self(a).addNames(namesFrom(a, 1)); }));
+  t->set("configureCollision", engine::fn([](const Args& a) {
+           return self(a).configureCollision(arg(a, 1).toString(), arg(a, 2).toString());
+         }));
+  t->set("collidesWith", engine::fn([](const Args& a) {
+           std::vector<std::string> others;
+           if (arg(a, 2).isTable())
+             for (const Value& v : arg(a, 2).table()->listPart()) others.push_back(v.toString());
+           self(a).collidesWith(arg(a, 1).toString(), others);
+         }));
+  t->set("collidesWith_legacy", engine::fn([](const Args& a) {
+           self(a).collidesWith(arg(a, 1).toString(), namesFrom(a, 2));
+         }));
+  t->set("getCategoryBits", engine::fn([](const Args& a) { return optNum(self(a).getCategoryBits(arg(a, 1).toString())); }));
+  t->set("getMaskBits", engine::fn([](const Args& a) { return optNum(self(a).getMaskBits(arg(a, 1).toString())); }));
+  t->set("getCollisionFilter", engine::fn([](const Args& a) {
+           return Value(self(a).getCollisionFilter(arg(a, 1).toString()));
+         }));
+  t->set("dump", engine::fn([](const Args& a) { self(a).dump(); }));
+}
+}  // namespace
+
+Calculator::Calculator() : t_(Table::make()) {
+  t_->set("_colliderNum", Table::make());
+  t_->set("_colliderCategoryBits", Table::make());
+  t_->set("_colliderMaskBits", Table::make());
+  t_->set("_knownCollidersCount", 0);
+  installMethods(t_);
+}
+
+Calculator::Calculator(TableRef table) : t_(std::move(table)) {
+  // A table that lost its members (or never had them) gets empty ones rather than a crash.
+  for (const char* k : {"_colliderNum", "_colliderCategoryBits", "_colliderMaskBits"})
+    if (!t_->sub(k)) t_->set(k, Table::make());
+  if (!t_->get("_knownCollidersCount").isNumber()) t_->set("_knownCollidersCount", 0);
+}
+
+int Calculator::knownCount() const { return static_cast<int>(t_->num("_knownCollidersCount")); }
+
+bool Calculator::addName(std::string_view raw) {
+  std::string name = lower(raw);
+  if (t_->sub("_colliderNum")->has(name)) return true;
+  int count = knownCount();
+  if (count >= kMaxNames) return false;
+  int n = count + 1;
+  t_->sub("_colliderNum")->set(name, n);
+  t_->sub("_colliderCategoryBits")->set(name, 1 << (n - 1));
+  t_->sub("_colliderMaskBits")->set(name, 0);
+  t_->set("_knownCollidersCount", n);
+  return true;
+}
+
+void Calculator::addNames(const std::vector<std::string>& names) {
+  for (const auto& n : names) addName(n);
+}
+
+bool Calculator::configureCollision(std::string_view rawA, std::string_view rawB) {
+  std::string a = lower(rawA), b = lower(rawB);
+  TableRef cats = t_->sub("_colliderCategoryBits"), masks = t_->sub("_colliderMaskBits");
+  for (const std::string& n : {a, b}) {
+    if (!cats->has(n)) {
+      engine::logLine("Error: collidesWith() - Unknown collider: " + n);
+      return false;
+    }
+  }
+  long long bitA = static_cast<long long>(cats->num(a)), bitB = static_cast<long long>(cats->num(b));
+  long long maskA = static_cast<long long>(masks->num(a));
+  if (!holds(maskA, bitB)) masks->set(a, static_cast<double>(maskA + bitB));
+  long long maskB = static_cast<long long>(masks->num(b));  // re-read: a and b may be one name
+  if (!holds(maskB, bitA)) masks->set(b, static_cast<double>(maskB + bitA));
+  return true;
+}
+
+void Calculator::collidesWith(std::string_view name, const std::vector<std::string>& others) {
+  for (const auto& o : others) configureCollision(name, o);
+}
+
+std::optional<int> Calculator::getCategoryBits(std::string_view name) const {
+  Value v = t_->sub("_colliderCategoryBits")->get(lower(name));
+  if (!v.isNumber()) return std::nullopt;
+  return v.asInt();
+}
+
+std::optional<int> Calculator::getMaskBits(std::string_view name) const {
+  Value v = t_->sub("_colliderMaskBits")->get(lower(name));
+  if (!v.isNumber()) return std::nullopt;
+  return v.asInt();
+}
+
+TableRef Calculator::getCollisionFilter(std::string_view name) const {
+  auto f = Table::make();
+  f->set("categoryBits", optNum(getCategoryBits(name)));
+  f->set("maskBits", optNum(getMaskBits(name)));
+  return f;
+}
+
+void Calculator::dump() const {
+  const std::string stars(45, '*');
+  engine::logLine(stars);
+  engine::logLine("");
+  engine::logLine("Dumping collision settings...");
+  engine::logLine("name           | num | cat bits | col mask");
+  engine::logLine("-------------- | --- | -------- | --------");
+  TableRef nums = t_->sub("_colliderNum");
+  nums->each([&](const Value& k, const Value& n) {
+    std::string name = k.toString();
+    engine::logLine(padRight(name, 15) + "| " + padRight(n.toString(), 4) + "| " +
+                    padRight(optNum(getCategoryBits(name)).toString(), 9) + "| " +
+                    padRight(optNum(getMaskBits(name)).toString(), 8));
+  });
+  engine::logLine("");
+  engine::logLine(stars);
+  engine::logLine("");
+}
+
+TableRef newCalculator() { return Calculator().table(); }
+
+TableRef moduleTable() {
+  static TableRef t = [] {
+    auto m = Table::make();
+    m->set("newCalculator", engine::fn([] { return Value(newCalculator()); }));
+    return m;
+  }();
+  return t;
+}
+
+static const bool reg = engine::registerModule("mirn2/core/cc", [] {
+  TableRef t = moduleTable();
+  kit()->set("cc", Value(t));
+  return Value(t);
+});
+
+}  // namespace mirn::cc
