@@ -1,0 +1,410 @@
+// String-library additions; the pattern-based ones go through engine/pattern.
+#include "mirn2/core/extensions/string.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/modules.h"
+#include "engine/pattern.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::str {
+
+using engine::Args;
+using engine::Table;
+
+namespace {
+
+bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::vector<std::string> pieces(std::string_view s, std::string_view sep) {
+  std::vector<std::string> out;
+  auto t = split(s, sep);
+  for (auto& v : t->listPart()) out.push_back(v.asString());
+  return out;
+}
+
+std::string join(const std::vector<std::string>& p, size_t from, size_t to, std::string_view sep) {
+  std::string out;
+  for (size_t i = from; i < to && i < p.size(); ++i) {
+    if (i > from) out += sep;
+    out += p[i];
+  }
+  return out;
+}
+
+std::optional<std::string> pieceAt(std::string_view s, std::string_view sep, int index) {
+  auto p = pieces(s, sep);
+  if (index < 1 || static_cast<size_t>(index) > p.size()) return std::nullopt;
+  return p[index - 1];
+}
+
+std::string piecesFrom(std::string_view s, std::string_view sep, int index, int endIndex) {
+  auto p = pieces(s, sep);
+  size_t last = p.size();
+  if (endIndex >= 1 && static_cast<size_t>(endIndex) < last) last = endIndex;
+  if (index < 1) index = 1;
+  if (static_cast<size_t>(index) > last) return "";
+  return join(p, index - 1, last, sep);
+}
+
+std::string setPiece(std::string_view s, std::string_view sep, int index, std::string_view rep) {
+  auto p = pieces(s, sep);
+  if (index >= 1 && static_cast<size_t>(index) <= p.size()) p[index - 1] = rep;
+  else if (static_cast<size_t>(index) == p.size() + 1) p.emplace_back(rep);
+  return join(p, 0, p.size(), sep);
+}
+
+// The script-layer text of a value for the functions that take "any" text.
+std::string text(const Value& v) { return v.isString() ? v.asString() : v.toString(); }
+
+}  // namespace
+
+std::string truncate(const Value& str, double maxLen, std::string_view appendMe) {
+  if (str.isNil()) return "";
+  std::string s = text(str);
+  if (!(static_cast<double>(s.size()) > maxLen)) return s;
+  double keepD = maxLen - static_cast<double>(appendMe.size());
+  size_t keep = keepD > 0 ? static_cast<size_t>(keepD) : 0;
+  // Never leave half a UTF-8 character: step back over continuation bytes to a lead byte.
+  size_t k = keep;
+  while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+  if (k < keep && static_cast<unsigned char>(s[k]) >= 0xC0) keep = k;
+  return s.substr(0, keep) + std::string(appendMe);
+}
+
+TableRef split(std::string_view str, std::string_view sep) {
+  auto out = Table::make();
+  size_t pos = 0;
+  bool first = true;
+  while (pos <= str.size()) {
+    auto r = engine::pattern::find(str, sep, pos);
+    if (!r.error.empty()) {
+      engine::logLine("split: " + r.error);
+      break;
+    }
+    if (!r.match) break;
+    if (r.match->end == r.match->start) {
+      engine::logLine("split: the separator '" + std::string(sep) + "' matches the empty text; rest kept as one field");
+      break;
+    }
+    std::string_view field = str.substr(pos, r.match->start - pos);
+    if (!(first && field.empty())) out->push(Value(field));
+    first = false;
+    pos = r.match->end;
+  }
+  if (pos < str.size()) out->push(Value(str.substr(pos)));
+  return out;
+}
+
+std::string trim(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && isSpace(s[b])) ++b;
+  if (b >= s.size()) return "";
+  size_t e = s.size();
+  while (e > b && isSpace(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string triml(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && isSpace(s[b])) ++b;
+  return std::string(s.substr(b));
+}
+
+std::string trimr(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && isSpace(s[e - 1])) --e;
+  return std::string(s.substr(0, e));
+}
+
+std::string url_encode(std::string_view str) {
+  std::string out;
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : str) {
+    if (c == '\n') {
+      out += "%0D%0A";
+    } else if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> url_encode(const std::optional<std::string>& str) {
+  if (!str) return std::nullopt;
+  return url_encode(std::string_view(*str));
+}
+
+std::string url_decode(std::string_view str) {
+  std::string out;
+  for (size_t i = 0; i < str.size(); ++i) {
+    char c = str[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < str.size() + 0 && std::isxdigit(static_cast<unsigned char>(str[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(str[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(str.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  std::string res;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+    res += out[i];
+  }
+  return res;
+}
+
+std::string lpad(std::string_view s, double len, std::string_view ch) {
+  std::string out;
+  for (double n = len - static_cast<double>(s.size()); n >= 1; --n) out += ch;
+  return out + std::string(s);
+}
+
+std::string rpad(std::string_view s, double len, std::string_view ch) {
+  std::string out(s);
+  for (double n = len - static_cast<double>(s.size()); n >= 1; --n) out += ch;
+  return out;
+}
+
+std::string clean(std::string_view str, bool debugEn) {
+  std::string out;
+  for (unsigned char c : str) {
+    if (c >= 32 && c <= 126) out += static_cast<char>(c);
+    else if (c == 133) out += "...";
+    else if (c == 146) out += "'";
+    else if (c == 147 || c == 148) out += '"';
+    else if (debugEn)
+      engine::logLine(std::string(1, static_cast<char>(c)) + " " + std::to_string(c) + " " + std::string(str));
+  }
+  return out;
+}
+
+std::string strip_Control_and_Extended_Codes(std::string_view str) {
+  std::string out;
+  for (unsigned char c : str)
+    if (c >= 32 && c <= 126) out += static_cast<char>(c);
+  return out;
+}
+
+std::string first_upper(std::string_view str) {
+  std::string out(str);
+  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+std::string comma_value(const Value& amount) {
+  std::string s = text(amount);
+  size_t b = (!s.empty() && s[0] == '-') ? 1 : 0;
+  size_t e = b;
+  while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
+  std::string digits = s.substr(b, e - b), grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return s.substr(0, b) + grouped + s.substr(e);
+}
+
+bool startswith(std::string_view s, std::string_view piece) { return s.substr(0, piece.size()) == piece; }
+
+bool endswith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+bool containsToken(std::string_view line, std::string_view token) {
+  auto lower = [](std::string_view v) {
+    std::string o(v);
+    for (auto& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return o;
+  };
+  std::string l = lower(line), t = lower(token);
+  auto r = engine::pattern::find(l, t, 0);
+  if (!r.error.empty()) engine::logLine("containsToken: " + r.error);
+  return r.match.has_value();
+}
+
+TableRef getParts(std::string_view line, const Value& startAt) {
+  auto parts = split(line, " ");
+  double n;
+  bool isNum = startAt.isNumber() || (startAt.isString() && engine::textToNumber(startAt.asString(), n));
+  if (!isNum) return parts;
+  int from = static_cast<int>(startAt.asNumber());
+  auto out = Table::make();
+  for (size_t i = from < 1 ? 1 : from; i <= parts->length(); ++i) out->push(parts->get(static_cast<int>(i)));
+  return out;
+}
+
+std::string extractRemainder(std::string_view line, double startAt) {
+  auto p = pieces(line, " ");
+  size_t from = startAt < 1 ? 0 : static_cast<size_t>(startAt) - 1;
+  return trim(join(p, from, p.size(), " "));
+}
+
+TableRef extractPairs(std::string_view line, double startAt) {
+  auto p = pieces(line, " ");
+  auto out = Table::make();
+  size_t from = startAt < 1 ? 0 : static_cast<size_t>(startAt) - 1;
+  for (size_t i = from; i + 1 < p.size(); i += 2) {
+    const std::string& v = p[i + 1];
+    double n;
+    if (v == "true") out->set(p[i], true);
+    else if (v == "false") out->set(p[i], false);
+    else if (engine::textToNumber(v, n)) out->set(p[i], n);
+    else out->set(p[i], v);
+  }
+  return out;
+}
+
+std::string removeLast(std::string_view str, std::string_view sep) {
+  std::optional<size_t> last;
+  size_t pos = 0;
+  while (pos <= str.size()) {
+    auto r = engine::pattern::find(str, sep, pos);
+    if (!r.error.empty()) {
+      engine::logLine("removeLast: " + r.error);
+      break;
+    }
+    if (!r.match) break;
+    if (r.match->end == r.match->start) {
+      engine::logLine("removeLast: the separator '" + std::string(sep) + "' matches the empty text");
+      break;
+    }
+    last = r.match->start;
+    pos = r.match->end;
+  }
+  return last ? std::string(str.substr(0, *last)) : std::string();
+}
+
+TableRef toTable(std::string_view str) {
+  auto out = Table::make();
+  for (char c : str) out->push(Value(std::string(1, c)));
+  return out;
+}
+
+std::string merge(const TableRef& list) {
+  std::string out;
+  if (list)
+    for (auto& v : list->listPart()) out += text(v);
+  return out;
+}
+
+void printf(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::vprintf(fmt, ap);
+  va_end(ap);
+}
+
+std::string spaces2underbars(std::string_view str) {
+  std::string out(str);
+  for (auto& c : out)
+    if (isSpace(c)) c = '_';
+  return out;
+}
+
+std::string underbars2spaces(std::string_view str) {
+  std::string out(str);
+  for (auto& c : out)
+    if (c == '_') c = ' ';
+  return out;
+}
+
+std::optional<std::string> getWord(std::string_view s, int i) { return pieceAt(s, " ", i); }
+std::optional<std::string> getField(std::string_view s, int i) { return pieceAt(s, "\t", i); }
+std::optional<std::string> getRecord(std::string_view s, int i) { return pieceAt(s, "\n", i); }
+size_t getWordCount(std::string_view s) { return pieces(s, " ").size(); }
+size_t getFieldCount(std::string_view s) { return pieces(s, "\t").size(); }
+size_t getRecordCount(std::string_view s) { return pieces(s, "\n").size(); }
+std::string getWords(std::string_view s, int i, int e) { return piecesFrom(s, " ", i, e); }
+std::string getFields(std::string_view s, int i, int e) { return piecesFrom(s, "\t", i, e); }
+std::string getRecords(std::string_view s, int i, int e) { return piecesFrom(s, "\n", i, e); }
+std::string setWord(std::string_view s, int i, std::string_view r) { return setPiece(s, " ", i, r); }
+std::string setField(std::string_view s, int i, std::string_view r) { return setPiece(s, "\t", i, r); }
+std::string setRecord(std::string_view s, int i, std::string_view r) { return setPiece(s, "\n", i, r); }
+
+// ---- the dynamic library form -----------------------------------------------------------
+
+namespace {
+std::string argText(const Args& a, size_t i, std::string def = "") {
+  if (i >= a.size() || a[i].isNil()) return def;
+  return text(a[i]);
+}
+double argNum(const Args& a, size_t i, double def) { return i < a.size() && !a[i].isNil() ? a[i].asNumber(def) : def; }
+
+Value opt(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
+}  // namespace
+
+void installPadding() {
+  auto lib = library("string");
+  lib->set("lpad", engine::fn([](const Args& a) { return lpad(argText(a, 0), argNum(a, 1, 0), argText(a, 2, " ")); }));
+  lib->set("rpad", engine::fn([](const Args& a) { return rpad(argText(a, 0), argNum(a, 1, 0), argText(a, 2, " ")); }));
+}
+
+namespace {
+const bool reg = engine::registerModule("mirn2/core/extensions/string", [] {
+  auto lib = library("string");
+  auto def = [&](const char* n, engine::FnRef f) { lib->set(n, Value(f)); };
+  installPadding();
+  def("truncate", engine::fn([](const Args& a) {
+    return truncate(a.empty() ? Value() : a[0], argNum(a, 1, 0), argText(a, 2));
+  }));
+  def("split", engine::fn([](const Args& a) { return split(argText(a, 0), argText(a, 1)); }));
+  def("trim", engine::fn([](const Args& a) { return trim(argText(a, 0)); }));
+  def("triml", engine::fn([](const Args& a) { return triml(argText(a, 0)); }));
+  def("trimr", engine::fn([](const Args& a) { return trimr(argText(a, 0)); }));
+  def("url_encode", engine::fn([](const Args& a) {
+    return a.empty() || a[0].isNil() ? Value() : Value(url_encode(std::string_view(text(a[0]))));
+  }));
+  def("url_decode", engine::fn([](const Args& a) { return url_decode(argText(a, 0)); }));
+  def("clean", engine::fn([](const Args& a) { return clean(argText(a, 0), a.size() > 1 && a[1].truthy()); }));
+  def("strip_Control_and_Extended_Codes", engine::fn([](const Args& a) { return strip_Control_and_Extended_Codes(argText(a, 0)); }));
+  def("first_upper", engine::fn([](const Args& a) { return first_upper(argText(a, 0)); }));
+  def("comma_value", engine::fn([](const Args& a) { return comma_value(a.empty() ? Value() : a[0]); }));
+  auto sw = engine::fn([](const Args& a) { return startswith(argText(a, 0), argText(a, 1)); });
+  auto ew = engine::fn([](const Args& a) { return endswith(argText(a, 0), argText(a, 1)); });
+  def("startswith", sw);
+  def("startsWith", sw);
+  def("endswith", ew);
+  def("endsWith", ew);
+  def("containsToken", engine::fn([](const Args& a) { return containsToken(argText(a, 0), argText(a, 1)); }));
+  def("getParts", engine::fn([](const Args& a) { return getParts(argText(a, 0), a.size() > 1 ? a[1] : Value()); }));
+  def("extractRemainder", engine::fn([](const Args& a) { return extractRemainder(argText(a, 0), argNum(a, 1, 2)); }));
+  def("extractPairs", engine::fn([](const Args& a) { return extractPairs(argText(a, 0), argNum(a, 1, 2)); }));
+  def("removeLast", engine::fn([](const Args& a) { return removeLast(argText(a, 0), argText(a, 1)); }));
+  def("toTable", engine::fn([](const Args& a) { return toTable(argText(a, 0)); }));
+  def("merge", engine::fn([](const Args& a) { return merge(a.empty() ? nullptr : a[0].table()); }));
+  def("spaces2underbars", engine::fn([](const Args& a) { return spaces2underbars(argText(a, 0)); }));
+  def("underbars2spaces", engine::fn([](const Args& a) { return underbars2spaces(argText(a, 0)); }));
+  struct Family {
+    const char *one, *count, *many, *set, *sep;
+  };
+  for (auto f : {Family{"getWord", "getWordCount", "getWords", "setWord", " "},
+                 Family{"getField", "getFieldCount", "getFields", "setField", "\t"},
+                 Family{"getRecord", "getRecordCount", "getRecords", "setRecord", "\n"}}) {
+    std::string sep = f.sep;
+    def(f.one, engine::fn([sep](const Args& a) { return opt(pieceAt(argText(a, 0), sep, static_cast<int>(argNum(a, 1, 1)))); }));
+    def(f.count, engine::fn([sep](const Args& a) { return static_cast<double>(pieces(argText(a, 0), sep).size()); }));
+    def(f.many, engine::fn([sep](const Args& a) {
+      return piecesFrom(argText(a, 0), sep, static_cast<int>(argNum(a, 1, 1)), static_cast<int>(argNum(a, 2, 0)));
+    }));
+    def(f.set, engine::fn([sep](const Args& a) { return setPiece(argText(a, 0), sep, static_cast<int>(argNum(a, 1, 1)), argText(a, 2)); }));
+  }
+  return Value(lib);
+});
+}  // namespace
+
+}  // namespace mirn::str

@@ -1,0 +1,221 @@
+// The kit table, init and the frame clock.
+#include "mirn2/loadMIRN.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/events.h"
+#include "engine/log.h"
+#include "engine/loop.h"
+#include "engine/modules.h"
+#include "engine/system.h"
+#include "mirn2/core/extensions/table.h"
+#include "mirn2/core/load.h"
+#include "mirn2/measureMIRN.h"
+
+namespace mirn {
+
+using engine::Args;
+using engine::Table;
+using engine::TableRef;
+using engine::Value;
+
+bool HTML5_MODE = false;
+
+namespace {
+
+struct KitState {
+  TableRef kit;
+  TableRef globals = Table::make();
+  std::map<std::string, TableRef, std::less<>> libraries;
+  bool initialised = false;
+  double globalsAtLoad = 0;
+  // The frame clock, mirrored into the kit table's fields for the dynamic form.
+  long long lfc = 0;
+  double lastTime = 0, deltaTime = 0;
+};
+
+KitState& K() {
+  static KitState k;
+  return k;
+}
+
+const std::vector<std::string> kDefaultExtras = {
+    "actions/face", "actions/move", "actions/movep", "actions/scene", "actions/target",
+    "adHelpers/adMobHelper", "adHelpers/appLovinHelper", "adHelpers/fakeAdsHelper", "android", "behaviors",
+    "composer_helpers", "easyBench", "easyCamera", "easyInputs/joystick", "easyInputs/oneStick",
+    "easyInputs/oneStickOneTouch", "easyInputs/oneTouch", "easyInputs/twoStick", "easyInputs/twoTouch",
+    "easyPositioner", "easySocial", "factoryMgr", "files", "logger", "meters", "misc", "persist", "pex",
+    "points", "ripper", "security", "shuffleBag", "soundMgr", "tiledLoader", "vScroller"};
+// The class library, the bitmap-font renderer and the seeded generator are outside packages
+// known here by these names.
+const std::vector<std::string> kDefaultExternal = {"classes", "global_lock", "pixelFont", "portableRandom",
+                                                   "proxy", "seededRandom", "wait"};
+
+TableRef listOf(const std::vector<std::string>& names) {
+  auto t = Table::make();
+  for (auto& n : names) t->push(Value(n));
+  return t;
+}
+
+void fillDefault(const TableRef& p, const char* key, Value v) {
+  if (p->get(key).isNil()) p->set(key, std::move(v));
+}
+
+// Loads one module through r; a path this build lacks is skipped with a diagnostic.
+bool loadOne(const Requirer& r, const std::string& path, std::string* err) {
+  if (!engine::moduleKnown(path)) {
+    engine::logLine("mirn: module '" + path + "' is not in this build; skipped");
+    return true;
+  }
+  bool ok = true;
+  std::string e;
+  r(path, &ok, &e);
+  if (!ok && err) *err = e;
+  return ok;
+}
+
+bool loadList(const Requirer& r, const Value& list, const std::string& prefix, std::string* err) {
+  std::vector<std::string> names;
+  if (auto t = list.table())
+    t->each([&](const Value&, const Value& v) { names.push_back(v.isString() ? v.asString() : v.toString()); });
+  std::sort(names.begin(), names.end());  // byte order
+  for (auto& n : names)
+    if (!loadOne(r, prefix + n, err)) return false;
+  return true;
+}
+
+void onFrame(const TableRef& self) {
+  auto& k = K();
+  double now = engine::nowMs();
+  k.lfc += 1;
+  k.deltaTime = now - k.lastTime;
+  k.lastTime = now;
+  if (self) {
+    self->set("__lfc", static_cast<double>(k.lfc));
+    self->set("__deltaTime", k.deltaTime);
+    self->set("__lastTime", k.lastTime);
+  }
+}
+
+// The loader module's own load: a fresh kit table with getVersion and init.
+TableRef freshKit() {
+  auto& k = K();
+  k.globalsAtLoad = static_cast<double>(k.globals->count());
+  k.kit = Table::make();
+  k.kit->set("getVersion", engine::fn([] { return getVersion(); }));
+  k.kit->set("init", engine::fn([](const Args& a) { init(a.empty() ? nullptr : a[0].table()); }));
+  setGlobal("mirn", Value(k.kit));
+  return k.kit;
+}
+
+}  // namespace
+
+Value plainRequire(const std::string& path, bool* ok, std::string* err) { return engine::require(path, ok, err); }
+
+TableRef kit() {
+  auto& k = K();
+  if (!k.kit) {
+    k.kit = Table::make();
+    setGlobal("mirn", Value(k.kit));
+  }
+  return k.kit;
+}
+
+TableRef globals() { return K().globals; }
+void setGlobal(const std::string& name, Value v) { K().globals->set(name, std::move(v)); }
+
+TableRef library(std::string_view name) {
+  auto& libs = K().libraries;
+  auto it = libs.find(name);
+  if (it == libs.end()) {
+    it = libs.emplace(std::string(name), Table::make()).first;
+    setGlobal(std::string(name), Value(it->second));
+  }
+  return it->second;
+}
+
+std::string getVersion() { return "2020.06.29"; }
+bool initialised() { return K().initialised; }
+std::string gameFont() { return kit()->str("__gameFont", kSystemFont); }
+int debugLevel() { return static_cast<int>(kit()->num("__debugLevel", 0)); }
+double getDT() { return K().deltaTime; }
+long long getFrame() { return K().lfc; }
+std::string orientation() { return kit()->str("__currentOrientation"); }
+
+bool init(const TableRef& given) {
+  auto& k = K();
+  if (k.initialised) return true;
+  engine::require("mirn2/loadMIRN");  // a kit table made before this would be replaced later
+  TableRef p = given ? given : Table::make();
+  TableRef m = kit();
+
+  fillDefault(p, "gameFont", Value(kSystemFont));
+  fillDefault(p, "debugLevel", Value(0));
+  fillDefault(p, "launchArgs", Value(Table::make()));
+  fillDefault(p, "extras", Value(listOf(kDefaultExtras)));
+  fillDefault(p, "external", Value(listOf(kDefaultExternal)));
+  fillDefault(p, "logic", Value(Table::make()));
+  m->set("__gameFont", p->get("gameFont"));
+  HTML5_MODE = p->get("html5") == Value(true);
+  setGlobal("HTML5_MODE", HTML5_MODE);
+  m->set("__debugLevel", p->get("debugLevel"));
+  m->set("launchArgs", p->get("launchArgs"));
+  m->set("gameFont", engine::fn([] { return gameFont(); }));
+
+  bool measure = p->get("measure").truthy();
+  Requirer r = plainRequire;
+  if (measure) {
+    engine::require("mirn2/measureMIRN");
+    r = measure::measure_require;
+    engine::logLine(std::string(74, '-'));
+    engine::logLine("-- Initalizing MIRN 2");
+    engine::logLine(std::string(74, '-'));
+  }
+
+  std::string err;
+  engine::require("mirn2/core/load");
+  bool ok = loadCore(r, &err) && loadList(r, p->get("extras"), "mirn2/extras/", &err) &&
+            loadList(r, p->get("external"), "mirn2/external/", &err) &&
+            loadList(r, p->get("logic"), "mirn2/logic/", &err);
+  if (!ok) {
+    engine::logLine("mirn: init stopped: " + err);
+    return false;
+  }
+
+  k.lfc = 0;
+  k.lastTime = engine::nowMs();
+  k.deltaTime = 0;
+  m->set("__lfc", 0);
+  m->set("__lastTime", k.lastTime);
+  m->set("__deltaTime", 0);
+  m->set("getDT", engine::fn([] { return getDT(); }));
+  m->set("getFrame", engine::fn([] { return static_cast<double>(getFrame()); }));
+  m->set("enterFrame", engine::fn([](const Args& a) { onFrame(a.empty() ? nullptr : a[0].table()); }));
+  engine::runtime().add("enterFrame", Value(m));
+
+  const auto& s = engine::screen();
+  m->set("__currentOrientation", s.contentWidth < s.contentHeight ? "portrait" : "landscapeRight");
+  engine::runtime().add("orientation", Value(engine::fn([](const Args& a) {
+                          if (!a.empty()) kit()->set("__currentOrientation", a[0].get("type"));
+                        })));
+  m->set("orientation", engine::fn([] { return orientation(); }));
+
+  if (debugLevel() > 0) tbl::dump(m->sub("launchArgs"), "^-launchArgs\n");
+
+  if (measure) {
+    measure::summary();
+    engine::logLine(std::string(74, '-'));
+    engine::logLine("MIRN 2 Added: " +
+                    engine::numberToText(static_cast<double>(k.globals->count()) - k.globalsAtLoad) + " globals.");
+    engine::logLine(std::string(74, '-'));
+  }
+  k.initialised = true;
+  return true;
+}
+
+namespace {
+const bool reg = engine::registerModule("mirn2/loadMIRN", [] { return Value(freshKit()); });
+}  // namespace
+
+}  // namespace mirn
