@@ -1,0 +1,69 @@
+// Table-library additions (module mirn2/core/extensions/table): copies, counts, picks, debug
+// text forms, and JSON table files (one table as JSON text in a named file of an app folder).
+// table.f of the script library is mirn::tbl::f here.
+#pragma once
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "engine/files.h"
+#include "engine/value.h"
+
+namespace mirn::tbl {
+
+using engine::Dir;
+using engine::TableRef;
+using engine::Value;
+
+// ---- JSON table files ----
+// Writes the JSON text of t (atomically: a failed write keeps the earlier file). False when
+// the name gives no path, climbs out of its folder, t cannot be encoded, or the write fails.
+bool save(const Value& t, const std::string& fileName, Dir base = Dir::Documents);
+bool prettySave(const Value& t, const std::string& fileName, Dir base = Dir::Documents);
+bool stripSave(const Value& t, const std::string& fileName, Dir base = Dir::Documents);
+// The decoded content; nil when there is no such file, the name climbs out of its folder, or
+// the text is not JSON.
+Value load(const std::string& fileName, Dir base = Dir::Documents);
+// Encoded files through the substitution encoder (module mirn2/extras/security, when loaded):
+// false / nil when the encoder has no key text.
+bool secure_save(const Value& t, const std::string& fileName, Dir base = Dir::Documents);
+Value secure_load(const std::string& fileName, Dir base = Dir::Documents, const Value& keyString = Value());
+
+// ---- copies and sets ----
+TableRef shallowCopy(const TableRef& src, TableRef dst = nullptr);
+// Tables held more than once (or holding themselves) are copied once and shared the same
+// way in the copy, so a cycle ends.
+TableRef deepCopy(const TableRef& src, TableRef dst = nullptr);
+TableRef shallowStripCopy(const TableRef& src, TableRef dst = nullptr);
+TableRef deepStripCopy(const TableRef& src, TableRef dst = nullptr);
+TableRef combineUnique(std::initializer_list<TableRef> tables);
+TableRef combineUnique_i(std::initializer_list<TableRef> tables);
+
+// ---- counting and picking ----
+size_t count(const TableRef& t);
+size_t count_r(const TableRef& t);
+double maxIndex(const TableRef& t);
+Value getRandom(const TableRef& t);
+TableRef shuffle(const TableRef& t, int iter = 1);
+// Each call rearranges list into its next permutation and returns it; nullptr when done.
+std::function<TableRef()> permute_iter(const TableRef& list);
+TableRef permute_table(const TableRef& list);
+void removeByRef(const TableRef& list, const Value& obj);
+// Numeric text keys are stored under their number at once; the text keys go 1 ms later.
+void repairIndicies(const TableRef& t);
+void forEach(const TableRef& t, const std::function<void(const Value& value, const Value& key)>& f);
+void forEachi(const TableRef& list, const std::function<void(const Value& value, const Value& index)>& f);
+// Nil for an empty list.
+Value tokenize(const TableRef& list, const std::string& sep = ",");
+
+// ---- text forms (debug output through engine::logLine) ----
+void dump(const TableRef& t, double padding = 30, const std::optional<std::string>& marker = std::nullopt);
+inline void dump(const TableRef& t, const std::string& marker) { dump(t, 30, marker); }
+std::string print_r(const Value& t);  // prints; returns ""
+std::string xinspect(const Value& t);
+std::string toString(const Value& t, bool flat = false);
+// Throws std::runtime_error("cannot serialize a <kind>") for functions and objects.
+std::string serialize(const Value& o);
+
+}  // namespace mirn::tbl
