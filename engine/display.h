@@ -156,7 +156,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   void removeEventListener(std::string_view name, const Value& listener);
   bool hasEventListener(std::string_view name) const;
   // Calls the listeners of event.name in order; with stopOnTrue the first truthy answer
-  // stops the dispatch. The event's target is set to this object when absent.
+  // stops the dispatch. The event's target is set to this object.
   Value dispatchEvent(const TableRef& event, bool stopOnTrue = false);
   Dispatcher& listeners() { return listeners_; }
 
@@ -215,6 +215,8 @@ class Group : public DisplayObject {
   bool containsLocal(double, double) const override { return false; }
 
  protected:
+  friend class DisplayObject;
+  friend void defaultRemove(const ObjRef& obj);
   bool getNative(std::string_view key, Value& out) const override;
   std::vector<ObjRef> children_;
 };

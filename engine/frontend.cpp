@@ -1,0 +1,225 @@
+// Window and headless front ends. The window draws the device-sized frame into a target
+// texture and letterboxes it; the headless one draws straight into a memory surface.
+#include "engine/frontend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/image.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/loop.h"
+#include "engine/system.h"
+
+namespace engine {
+
+namespace {
+
+bool copyRect(SDL_Surface* s, const SDL_Rect& r, std::vector<uint8_t>& out) {
+  if (!s || r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > s->w || r.y + r.h > s->h) return false;
+  out.resize(static_cast<size_t>(r.w) * r.h * 4);
+  SDL_LockSurface(s);
+  for (int row = 0; row < r.h; ++row)
+    std::memcpy(&out[static_cast<size_t>(row) * r.w * 4],
+                static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(r.y + row) * s->pitch + r.x * 4,
+                static_cast<size_t>(r.w) * 4);
+  SDL_UnlockSurface(s);
+  return true;
+}
+
+class HeadlessBackend : public RenderBackend {
+ public:
+  HeadlessBackend(SDL_Surface* s, SDL_Renderer* r) : surface_(s), renderer_(r) {}
+  ~HeadlessBackend() override {
+    releaseRendererTextures();
+    SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(surface_);
+  }
+  SDL_Renderer* renderer() override { return renderer_; }
+  int pixelWidth() const override { return surface_->w; }
+  int pixelHeight() const override { return surface_->h; }
+  bool beginFrame() override { return true; }
+  void endFrame() override { SDL_RenderFlush(renderer_); }
+  bool readPixels(const SDL_Rect& r, std::vector<uint8_t>& rgba) override {
+    SDL_RenderFlush(renderer_);
+    return copyRect(surface_, r, rgba);
+  }
+
+ private:
+  SDL_Surface* surface_;
+  SDL_Renderer* renderer_;
+};
+
+class WindowBackend : public RenderBackend {
+ public:
+  WindowBackend(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, int pw, int ph)
+      : window_(w), renderer_(r), target_(t), pw_(pw), ph_(ph) {}
+  ~WindowBackend() override {
+    releaseRendererTextures();
+    SDL_DestroyTexture(target_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+  }
+  SDL_Renderer* renderer() override { return renderer_; }
+  int pixelWidth() const override { return pw_; }
+  int pixelHeight() const override { return ph_; }
+  bool isWindow() const override { return true; }
+  bool beginFrame() override { return SDL_SetRenderTarget(renderer_, target_) == 0; }
+  void endFrame() override {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect dst = letterbox();
+    SDL_RenderCopy(renderer_, target_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+  }
+  bool readPixels(const SDL_Rect& r, std::vector<uint8_t>& rgba) override {
+    if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > pw_ || r.y + r.h > ph_) return false;
+    if (SDL_SetRenderTarget(renderer_, target_) != 0) return false;
+    rgba.resize(static_cast<size_t>(r.w) * r.h * 4);
+    bool ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, rgba.data(), r.w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    return ok;
+  }
+  void pollEvents() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+  }
+
+ private:
+  // The frame's place in the window: as large as fits, centred.
+  SDL_Rect letterbox() const {
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    double s = std::min(ww / static_cast<double>(pw_), wh / static_cast<double>(ph_));
+    int w = static_cast<int>(pw_ * s), h = static_cast<int>(ph_ * s);
+    return {(ww - w) / 2, (wh - h) / 2, w, h};
+  }
+  // Window coordinates to content coordinates.
+  void toContent(int wx, int wy, double& cx, double& cy) const {
+    int winW = 0, winH = 0, outW = 0, outH = 0;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    double hx = winW > 0 ? outW / static_cast<double>(winW) : 1, hy = winH > 0 ? outH / static_cast<double>(winH) : 1;
+    SDL_Rect lb = letterbox();
+    double px = (wx * hx - lb.x) * pw_ / std::max(1, lb.w), py = (wy * hy - lb.y) * ph_ / std::max(1, lb.h);
+    const ScreenMetrics& m = screen();
+    cx = (px - m.originX) / m.scaleFactor;
+    cy = (py - m.originY) / m.scaleFactor;
+  }
+  void handle(const SDL_Event& e) {
+    double x, y;
+    switch (e.type) {
+      case SDL_QUIT:
+        systemEvent("applicationExit");
+        quit();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        toContent(e.button.x, e.button.y, x, y);
+        input::mouse("down", x, y, e.button.button == SDL_BUTTON_LEFT, e.button.button == SDL_BUTTON_RIGHT);
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          down_ = true;
+          input::touchBegin(x, y, 1);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        toContent(e.motion.x, e.motion.y, x, y);
+        input::mouse(down_ ? "drag" : "move", x, y, (e.motion.state & SDL_BUTTON_LMASK) != 0,
+                     (e.motion.state & SDL_BUTTON_RMASK) != 0);
+        if (down_) input::touchMove(x, y, 1);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        toContent(e.button.x, e.button.y, x, y);
+        input::mouse("up", x, y, false, false);
+        if (e.button.button == SDL_BUTTON_LEFT && down_) {
+          down_ = false;
+          input::touchEnd(x, y, 1);
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        SDL_Keymod m = static_cast<SDL_Keymod>(e.key.keysym.mod);
+        input::key(input::keyNameFor(e.key.keysym.sym), e.type == SDL_KEYDOWN ? "down" : "up", (m & KMOD_SHIFT) != 0,
+                   (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) systemEvent("applicationSuspend");
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && started_) systemEvent("applicationResume");
+        started_ = true;
+        break;
+      default: break;
+    }
+  }
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* target_;
+  int pw_, ph_;
+  bool down_ = false;
+  bool started_ = false;
+};
+
+bool initVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    logLine(std::string("render: cannot start video: ") + SDL_GetError());
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::unique_ptr<RenderBackend> makeHeadlessBackend(int w, int h) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    logLine(std::string("render: cannot make the frame surface: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+  if (!r) {
+    logLine(std::string("render: cannot make the software renderer: ") + SDL_GetError());
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  return std::make_unique<HeadlessBackend>(s, r);
+}
+
+std::unique_ptr<RenderBackend> makeWindowBackend(int w, int h, const std::string& title, bool software) {
+  if (!initVideo()) return nullptr;
+  w = std::max(1, w);
+  h = std::max(1, h);
+  // Large profiles start scaled down to fit the desktop, leaving room for window borders.
+  int ww = w, wh = h;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    double s = std::min({1.0, (usable.w - 40) / static_cast<double>(w), (usable.h - 60) / static_cast<double>(h)});
+    if (s > 0) ww = static_cast<int>(w * s), wh = static_cast<int>(h * s);
+  }
+  SDL_Window* win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!win) {
+    logLine(std::string("render: cannot open the window: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_Renderer* r = SDL_CreateRenderer(win, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_TARGETTEXTURE);
+  if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) {
+    logLine(std::string("render: cannot make a renderer: ") + SDL_GetError());
+    SDL_DestroyWindow(win);
+    return nullptr;
+  }
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!t) {
+    logLine(std::string("render: cannot make the frame texture: ") + SDL_GetError());
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(win);
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  return std::make_unique<WindowBackend>(win, r, t, w, h);
+}
+
+}  // namespace engine

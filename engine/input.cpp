@@ -1,0 +1,224 @@
+// Touch delivery: hit-testing from the top of the stage, propagation to ancestors, focus per
+// touch id, taps; and the key and mouse events on the runtime dispatcher.
+#include "engine/input.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/display.h"
+#include "engine/events.h"
+#include "engine/loop.h"
+
+namespace engine {
+
+namespace {
+struct TouchState {
+  double xStart = 0, yStart = 0, beganMs = 0;
+  bool moved = false;
+};
+struct InputState {
+  std::unordered_map<int, std::weak_ptr<DisplayObject>> focus;
+  std::unordered_map<int, TouchState> touches;
+  double lastTapMs = -1e9, lastTapX = 0, lastTapY = 0;
+  int numTaps = 0;
+};
+InputState& S() {
+  static InputState s;
+  return s;
+}
+
+bool hidden(const DisplayObject& o) { return !o.isVisible() || o.alpha() <= 0; }
+
+Affine offsetOf(const DisplayObject& g) {
+  Affine m;
+  if (g.kind() == Kind::Container) {
+    m.tx = (0.5 - g.anchorX()) * g.width();
+    m.ty = (0.5 - g.anchorY()) * g.height();
+  }
+  return m;
+}
+
+// m: the transform from o's parent's child space to content.
+void collect(const ObjRef& o, const Affine& parentM, double x, double y, std::vector<ObjRef>& out) {
+  if (!o->isValid() || (hidden(*o) && !o->isHitTestable())) return;
+  Affine m = parentM * o->localTransform();
+  double lx, ly;
+  if (o->isGroup()) {
+    Affine cm = m * offsetOf(*o);
+    if (o->kind() == Kind::Container) {
+      cm.inverse().apply(x, y, lx, ly);
+      Bounds c = static_cast<const Container&>(*o).clipBox();
+      if (lx < c.xMin || lx > c.xMax || ly < c.yMin || ly > c.yMax) return;
+    }
+    auto& kids = static_cast<const Group&>(*o).children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(*it, cm, x, y, out);
+    return;
+  }
+  m.inverse().apply(x, y, lx, ly);
+  if (o->containsLocal(lx, ly)) out.push_back(o);
+}
+
+// The hit objects, each followed by its ancestors not yet reached, stage excluded.
+std::vector<ObjRef> propagationOrder(double x, double y) {
+  std::vector<ObjRef> out;
+  std::unordered_set<const DisplayObject*> seen;
+  GroupRef st = stage();
+  for (auto& hit : hitTestAll(x, y)) {
+    for (ObjRef o = hit; o && o != st; o = o->parent()) {
+      if (!seen.insert(o.get()).second) break;
+      out.push_back(o);
+    }
+  }
+  return out;
+}
+
+Value deliverAlong(const std::vector<ObjRef>& order, const TableRef& event, const char* name) {
+  for (auto& o : order) {
+    if (!o->isValid() || !o->hasEventListener(name)) continue;
+    Value r = o->dispatchEvent(event, true);
+    if (r.truthy()) return r;
+  }
+  Value r = runtime().dispatch(event, true);
+  return r;
+}
+}  // namespace
+
+ObjRef hitTest(double x, double y) {
+  auto all = hitTestAll(x, y);
+  return all.empty() ? nullptr : all.front();
+}
+
+std::vector<ObjRef> hitTestAll(double x, double y) {
+  std::vector<ObjRef> out;
+  GroupRef st = stage();
+  Affine id = st->localTransform();
+  auto kids = st->children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(*it, id, x, y, out);
+  return out;
+}
+
+void setFocus(const ObjRef& obj, int id) {
+  auto& s = S();
+  if (id < 0 && !obj) {
+    s.focus.clear();
+    return;
+  }
+  if (!obj || !obj->isValid()) s.focus.erase(id);
+  else s.focus[id] = obj;
+}
+
+ObjRef focusOf(int id) {
+  auto& s = S();
+  auto it = s.focus.find(id);
+  if (it == s.focus.end()) return nullptr;
+  ObjRef o = it->second.lock();
+  if (!o || !o->isValid()) {
+    s.focus.erase(it);
+    return nullptr;
+  }
+  return o;
+}
+
+Value dispatchTouchTo(const ObjRef& obj, const TableRef& event) {
+  if (!obj || !obj->isValid() || !event) return Value();
+  if (event->get("name").isNil()) event->set("name", "touch");
+  return obj->dispatchEvent(event, true);
+}
+
+void deliverTouch(const std::string& phase, double x, double y, int id, double timeMs) {
+  auto& s = S();
+  auto& ts = s.touches[id];
+  if (phase == "began") ts = {x, y, timeMs, false};
+  else if (phase == "moved") ts.moved = ts.moved || std::hypot(x - ts.xStart, y - ts.yStart) > input::kTapDistance;
+  auto event = Table::make({{"name", "touch"}, {"phase", phase}, {"x", x}, {"y", y}, {"xStart", ts.xStart},
+                            {"yStart", ts.yStart}, {"id", id}, {"time", timeMs}});
+  bool ending = phase == "ended" || phase == "cancelled";
+  ObjRef focused = phase == "began" ? nullptr : focusOf(id);
+  if (focused) {
+    dispatchTouchTo(focused, event);
+  } else {
+    deliverAlong(propagationOrder(x, y), event, "touch");
+  }
+  if (phase == "ended" && !ts.moved && std::hypot(x - ts.xStart, y - ts.yStart) <= input::kTapDistance) {
+    bool again = timeMs - s.lastTapMs <= input::kTapIntervalMs &&
+                 std::hypot(x - s.lastTapX, y - s.lastTapY) <= input::kTapDistance;
+    s.numTaps = again ? s.numTaps + 1 : 1;
+    s.lastTapMs = timeMs;
+    s.lastTapX = x;
+    s.lastTapY = y;
+    auto tapEv = Table::make({{"name", "tap"}, {"numTaps", s.numTaps}, {"x", x}, {"y", y}, {"id", id},
+                              {"time", timeMs}});
+    deliverAlong(propagationOrder(x, y), tapEv, "tap");
+  }
+  if (ending) {
+    // The touch is over: its id may come back for a new finger.
+    s.focus.erase(id);
+    s.touches.erase(id);
+  }
+}
+
+namespace input {
+
+void touchBegin(double x, double y, int id) { deliverTouch("began", x, y, id, nowMs()); }
+void touchMove(double x, double y, int id) { deliverTouch("moved", x, y, id, nowMs()); }
+void touchEnd(double x, double y, int id) { deliverTouch("ended", x, y, id, nowMs()); }
+void touchCancel(double x, double y, int id) { deliverTouch("cancelled", x, y, id, nowMs()); }
+void tap(double x, double y, int id) {
+  touchBegin(x, y, id);
+  touchEnd(x, y, id);
+}
+
+bool key(const std::string& keyName, const std::string& phase, bool shift, bool ctrl, bool alt) {
+  auto ev = Table::make({{"name", "key"}, {"keyName", keyName}, {"phase", phase}, {"isShiftDown", shift},
+                         {"isCtrlDown", ctrl}, {"isAltDown", alt}, {"isCommandDown", false}});
+  return runtime().dispatch(ev, true).truthy();
+}
+
+void mouse(const std::string& type, double x, double y, bool primaryDown, bool secondaryDown) {
+  auto ev = Table::make({{"name", "mouse"}, {"type", type}, {"x", x}, {"y", y},
+                         {"isPrimaryButtonDown", primaryDown}, {"isSecondaryButtonDown", secondaryDown},
+                         {"time", nowMs()}});
+  runtime().dispatch(ev);
+}
+
+std::string keyNameFor(int code) {
+  switch (code) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return "enter";
+    case SDLK_ESCAPE: return "escape";
+    case SDLK_BACKSPACE: return "deleteBack";
+    case SDLK_DELETE: return "deleteForward";
+    case SDLK_TAB: return "tab";
+    case SDLK_SPACE: return "space";
+    case SDLK_LEFT: return "left";
+    case SDLK_RIGHT: return "right";
+    case SDLK_UP: return "up";
+    case SDLK_DOWN: return "down";
+    case SDLK_LSHIFT: return "leftShift";
+    case SDLK_RSHIFT: return "rightShift";
+    case SDLK_LCTRL: return "leftControl";
+    case SDLK_RCTRL: return "rightControl";
+    case SDLK_LALT: return "leftAlt";
+    case SDLK_RALT: return "rightAlt";
+    case SDLK_AC_BACK: return "back";
+    default: break;
+  }
+  std::string n = SDL_GetKeyName(code);
+  std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+  return n;
+}
+
+void reset() {
+  auto& s = S();
+  s.focus.clear();
+  s.touches.clear();
+  s.numTaps = 0;
+  s.lastTapMs = -1e9;
+}
+
+}  // namespace input
+}  // namespace engine

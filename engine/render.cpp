@@ -1,0 +1,477 @@
+// Drawing the display list with SDL: axis-aligned images as plain copies, everything else
+// (rotated quads, shapes, polygons, strokes, thick lines) as triangles via SDL_RenderGeometry.
+#include "engine/render.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/image.h"
+#include "engine/log.h"
+#include "engine/loop.h"
+#include "engine/system.h"
+#include "engine/text.h"
+
+namespace engine::render {
+
+namespace {
+struct RenderState {
+  std::unique_ptr<RenderBackend> backend;
+  Color background{0, 0, 0, 1};
+  int eventStage = 0, drawStage = 0;
+  Stats stats;
+};
+RenderState& S() {
+  static RenderState s;
+  return s;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Per-draw scratch buffers, kept to avoid allocating every frame.
+std::vector<SDL_Vertex> gVerts;
+std::vector<int> gIdx;
+std::vector<SDL_FPoint> gOutline;
+
+struct Ctx {
+  SDL_Renderer* r;
+  double pixelScale;  // device pixels per content unit, for tessellation and text sharpness
+  bool clipping = false;
+  SDL_Rect clip{};
+  Stats* stats;
+};
+
+Affine offsetOf(const DisplayObject& g) {
+  Affine m;
+  if (g.kind() == Kind::Container) {
+    m.tx = (0.5 - g.anchorX()) * g.width();
+    m.ty = (0.5 - g.anchorY()) * g.height();
+  }
+  return m;
+}
+
+SDL_BlendMode sdlBlend(BlendMode m) {
+  switch (m) {
+    case BlendMode::Add: return SDL_BLENDMODE_ADD;
+    case BlendMode::Multiply: return SDL_BLENDMODE_MUL;
+    case BlendMode::Screen: {
+      static SDL_BlendMode screen = SDL_ComposeCustomBlendMode(
+          SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+          SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+      return screen;
+    }
+    default: return SDL_BLENDMODE_BLEND;
+  }
+}
+
+SDL_Color toSDL(const Color& c, double alpha) {
+  auto b = [](double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  return {b(c.r), b(c.g), b(c.b), b(c.a * alpha)};
+}
+
+void setDrawBlend(SDL_Renderer* r, BlendMode m) {
+  // The software renderer has no custom modes: "screen" falls back to adding.
+  if (SDL_SetRenderDrawBlendMode(r, sdlBlend(m)) != 0) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_ADD);
+}
+void setTexBlend(Texture& t, SDL_Texture* st, BlendMode m) {
+  SDL_BlendMode want = sdlBlend(m);
+  if (t.blend == want) return;
+  if (SDL_SetTextureBlendMode(st, want) != 0) {
+    want = SDL_BLENDMODE_ADD;
+    SDL_SetTextureBlendMode(st, want);
+  }
+  t.blend = sdlBlend(m);
+}
+void setTexMod(Texture& t, SDL_Texture* st, SDL_Color c) {
+  if (t.modR != c.r || t.modG != c.g || t.modB != c.b) {
+    SDL_SetTextureColorMod(st, c.r, c.g, c.b);
+    t.modR = c.r, t.modG = c.g, t.modB = c.b;
+  }
+  if (t.modA != c.a) {
+    SDL_SetTextureAlphaMod(st, c.a);
+    t.modA = c.a;
+  }
+}
+
+// A textured quad: the local box b mapped through m, the texture's src pixels on it.
+void drawQuad(Ctx& cx, Texture& tex, const SDL_Rect& src, const Bounds& b, const Affine& m, SDL_Color c,
+              BlendMode blend) {
+  SDL_Texture* st = sdlTexture(tex, cx.r);
+  if (!st || src.w <= 0 || src.h <= 0) return;
+  setTexBlend(tex, st, blend);
+  cx.stats->drawCalls++;
+  if (std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9) {
+    double x0 = m.a * b.xMin + m.tx, x1 = m.a * b.xMax + m.tx;
+    double y0 = m.d * b.yMin + m.ty, y1 = m.d * b.yMax + m.ty;
+    int flip = (x1 < x0 ? SDL_FLIP_HORIZONTAL : 0) | (y1 < y0 ? SDL_FLIP_VERTICAL : 0);
+    SDL_FRect dst{static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
+                  static_cast<float>(std::fabs(x1 - x0)), static_cast<float>(std::fabs(y1 - y0))};
+    setTexMod(tex, st, c);
+    if (flip) SDL_RenderCopyExF(cx.r, st, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    else SDL_RenderCopyF(cx.r, st, &src, &dst);
+    return;
+  }
+  setTexMod(tex, st, {255, 255, 255, 255});  // vertex colours carry tint and alpha here
+  float u0 = static_cast<float>(src.x) / tex.pixelW, v0 = static_cast<float>(src.y) / tex.pixelH;
+  float u1 = static_cast<float>(src.x + src.w) / tex.pixelW, v1 = static_cast<float>(src.y + src.h) / tex.pixelH;
+  double px[4] = {b.xMin, b.xMax, b.xMax, b.xMin}, py[4] = {b.yMin, b.yMin, b.yMax, b.yMax};
+  float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    double ox, oy;
+    m.apply(px[i], py[i], ox, oy);
+    v[i] = {{static_cast<float>(ox), static_cast<float>(oy)}, c, {us[i], vs[i]}};
+  }
+  static const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(cx.r, st, v, 4, idx, 6);
+}
+
+// Fills triangles over local points with a paint (colour, gradient or image over box b).
+void fillTriangles(Ctx& cx, const std::vector<SDL_FPoint>& pts, const std::vector<int>& idx, const Paint& p,
+                   const Bounds& b, const Affine& m, double alpha, BlendMode blend) {
+  if (p.type == Paint::Type::None || pts.empty() || idx.empty()) return;
+  SDL_Texture* st = nullptr;
+  if (p.type == Paint::Type::Image && p.image) {
+    st = sdlTexture(*p.image, cx.r);
+    if (!st) return;
+    setTexBlend(*p.image, st, blend);
+    setTexMod(*p.image, st, {255, 255, 255, 255});
+  } else {
+    setDrawBlend(cx.r, blend);
+  }
+  double bw = b.xMax - b.xMin, bh = b.yMax - b.yMin;
+  gVerts.resize(pts.size());
+  SDL_Color solid = toSDL(p.type == Paint::Type::Image ? Color{1, 1, 1, 1} : p.color, alpha);
+  for (size_t i = 0; i < pts.size(); ++i) {
+    double ox, oy;
+    m.apply(pts[i].x, pts[i].y, ox, oy);
+    double u = bw > 0 ? (pts[i].x - b.xMin) / bw : 0, v = bh > 0 ? (pts[i].y - b.yMin) / bh : 0;
+    SDL_Color c = solid;
+    if (p.type == Paint::Type::Gradient) {
+      double t = p.direction == "up" ? 1 - v : p.direction == "right" ? u : p.direction == "left" ? 1 - u : v;
+      Color g{static_cast<float>(p.color.r + (p.color2.r - p.color.r) * t),
+              static_cast<float>(p.color.g + (p.color2.g - p.color.g) * t),
+              static_cast<float>(p.color.b + (p.color2.b - p.color.b) * t),
+              static_cast<float>(p.color.a + (p.color2.a - p.color.a) * t)};
+      c = toSDL(g, alpha);
+    }
+    gVerts[i] = {{static_cast<float>(ox), static_cast<float>(oy)}, c, {static_cast<float>(u), static_cast<float>(v)}};
+  }
+  cx.stats->drawCalls++;
+  SDL_RenderGeometry(cx.r, st, gVerts.data(), static_cast<int>(gVerts.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+// A band of width w centred on a polyline (closed or open), as quads with mitred joints.
+void strokePath(Ctx& cx, const std::vector<SDL_FPoint>& pts, bool closed, double w, const Paint& p, const Bounds& b,
+                const Affine& m, double alpha, BlendMode blend) {
+  size_t n = pts.size();
+  if (n < 2 || w <= 0 || p.type == Paint::Type::None) return;
+  std::vector<SDL_FPoint> ring;
+  std::vector<int> idx;
+  double h = w / 2;
+  auto normal = [&](size_t i, size_t j, double& nx, double& ny) {
+    double dx = pts[j].x - pts[i].x, dy = pts[j].y - pts[i].y, l = std::hypot(dx, dy);
+    if (l < 1e-12) { nx = ny = 0; return; }
+    nx = -dy / l, ny = dx / l;
+  };
+  if (!closed) {
+    // Separate quads per segment keep thick open lines simple and exact at their ends.
+    for (size_t i = 0; i + 1 < n; ++i) {
+      double nx, ny;
+      normal(i, i + 1, nx, ny);
+      int base = static_cast<int>(ring.size());
+      ring.push_back({static_cast<float>(pts[i].x + nx * h), static_cast<float>(pts[i].y + ny * h)});
+      ring.push_back({static_cast<float>(pts[i].x - nx * h), static_cast<float>(pts[i].y - ny * h)});
+      ring.push_back({static_cast<float>(pts[i + 1].x - nx * h), static_cast<float>(pts[i + 1].y - ny * h)});
+      ring.push_back({static_cast<float>(pts[i + 1].x + nx * h), static_cast<float>(pts[i + 1].y + ny * h)});
+      idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      double n1x, n1y, n2x, n2y;
+      normal((i + n - 1) % n, i, n1x, n1y);
+      normal(i, (i + 1) % n, n2x, n2y);
+      double mx = n1x + n2x, my = n1y + n2y, ml = std::hypot(mx, my);
+      if (ml < 1e-9) mx = n2x, my = n2y, ml = 1;
+      mx /= ml, my /= ml;
+      double cosHalf = mx * n2x + my * n2y;
+      double len = h / std::max(0.25, cosHalf);  // limit the mitre on sharp corners
+      ring.push_back({static_cast<float>(pts[i].x + mx * len), static_cast<float>(pts[i].y + my * len)});
+      ring.push_back({static_cast<float>(pts[i].x - mx * len), static_cast<float>(pts[i].y - my * len)});
+    }
+    for (size_t i = 0; i < n; ++i) {
+      int a = static_cast<int>(2 * i), c = static_cast<int>(2 * ((i + 1) % n));
+      idx.insert(idx.end(), {a, a + 1, c + 1, a, c + 1, c});
+    }
+  }
+  fillTriangles(cx, ring, idx, p, b, m, alpha, blend);
+}
+
+int segmentsFor(double radiusPx, int lo, int hi) {
+  return std::clamp(static_cast<int>(std::ceil(radiusPx * 0.75)), lo, hi);
+}
+
+// Outline of a shape in local coordinates (clockwise on screen).
+void outlineOf(const DisplayObject& o, double pxScale, std::vector<SDL_FPoint>& out) {
+  out.clear();
+  Bounds b = o.localBounds();
+  auto add = [&](double x, double y) { out.push_back({static_cast<float>(x), static_cast<float>(y)}); };
+  switch (o.kind()) {
+    case Kind::Rect:
+    case Kind::Image:
+    case Kind::Sprite:
+      add(b.xMin, b.yMin), add(b.xMax, b.yMin), add(b.xMax, b.yMax), add(b.xMin, b.yMax);
+      break;
+    case Kind::RoundedRect: {
+      double r = std::min({static_cast<const RectObject&>(o).cornerRadius(), (b.xMax - b.xMin) / 2, (b.yMax - b.yMin) / 2});
+      if (r <= 0) {
+        add(b.xMin, b.yMin), add(b.xMax, b.yMin), add(b.xMax, b.yMax), add(b.xMin, b.yMax);
+        break;
+      }
+      int seg = segmentsFor(r * pxScale, 3, 24);
+      double cxs[4] = {b.xMax - r, b.xMax - r, b.xMin + r, b.xMin + r};
+      double cys[4] = {b.yMin + r, b.yMax - r, b.yMax - r, b.yMin + r};
+      double start[4] = {-90, 0, 90, 180};
+      for (int k = 0; k < 4; ++k)
+        for (int i = 0; i <= seg; ++i) {
+          double a = (start[k] + 90.0 * i / seg) * kPi / 180;
+          add(cxs[k] + r * std::cos(a), cys[k] + r * std::sin(a));
+        }
+      break;
+    }
+    case Kind::Circle: {
+      double r = static_cast<const CircleObject&>(o).radius();
+      double ccx = (b.xMin + b.xMax) / 2, ccy = (b.yMin + b.yMax) / 2;
+      int seg = segmentsFor(r * pxScale, 12, 128);
+      for (int i = 0; i < seg; ++i) {
+        double a = 2 * kPi * i / seg;
+        add(ccx + r * std::cos(a), ccy + r * std::sin(a));
+      }
+      break;
+    }
+    case Kind::Polygon: {
+      auto& p = static_cast<const PolygonObject&>(o);
+      double ox = (0.5 - o.anchorX()) * p.width(), oy = (0.5 - o.anchorY()) * p.height();
+      auto& pts = p.points();
+      for (size_t i = 0; i + 1 < pts.size(); i += 2) add(pts[i] + ox, pts[i + 1] + oy);
+      break;
+    }
+    default: break;
+  }
+}
+
+void drawShape(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
+  outlineOf(o, std::sqrt(std::fabs(m.a * m.d - m.b * m.c)), gOutline);
+  if (gOutline.size() < 3) return;
+  Bounds b = o.localBounds();
+  if (o.kind() == Kind::Polygon) {
+    auto& tris = static_cast<const PolygonObject&>(o).triangles();
+    fillTriangles(cx, gOutline, tris, o.fill(), b, m, alpha, o.blendMode());
+  } else {
+    // Convex outline: a fan around its first point.
+    gIdx.clear();
+    for (int i = 1; i + 1 < static_cast<int>(gOutline.size()); ++i) gIdx.insert(gIdx.end(), {0, i, i + 1});
+    fillTriangles(cx, gOutline, gIdx, o.fill(), b, m, alpha, o.blendMode());
+  }
+  if (o.strokeWidth() > 0) strokePath(cx, gOutline, true, o.strokeWidth(), o.stroke(), b, m, alpha, o.blendMode());
+}
+
+void drawImage(Ctx& cx, const ImageObject& im, const Affine& m, double alpha) {
+  if (!im.texture()) return;
+  const SheetFrame& f = im.source();
+  SDL_Rect src{f.x, f.y, f.w, f.h};
+  Bounds b = im.localBounds();
+  const Paint& fill = im.fill();
+  Color tint = im.tint();
+  if (fill.type == Paint::Type::Gradient) {
+    // A gradient over an image tints it with the gradient's start colour.
+    tint = fill.color;
+  }
+  drawQuad(cx, *im.texture(), src, b, m, toSDL(tint, alpha), im.blendMode());
+  if (im.strokeWidth() > 0) {
+    outlineOf(im, cx.pixelScale, gOutline);
+    strokePath(cx, gOutline, true, im.strokeWidth(), im.stroke(), b, m, alpha, im.blendMode());
+  }
+}
+
+void drawText(Ctx& cx, const TextObject& t, const Affine& m, double alpha) {
+  double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));  // device pixels per text unit
+  // Rasterise at the size the text is shown, in steps so a scale tween does not re-render every frame.
+  double step = std::max(0.25, std::round(scale * 4) / 4);
+  auto img = t.image(step);
+  if (!img || !img->texture) return;
+  Bounds b = t.localBounds();
+  // The raster may be a pixel larger or smaller than the measured box; draw it at its own size.
+  double w = img->texture->contentWidth(), h = img->texture->contentHeight();
+  Bounds tb{b.xMin, b.yMin, b.xMin + w, b.yMin + h};
+  SDL_Rect src{0, 0, img->texture->pixelW, img->texture->pixelH};
+  Color fill = t.fill().type == Paint::Type::None ? Color{1, 1, 1, 1} : t.fill().color;
+  if (t.kind() == Kind::EmbossedText) {
+    Affine hi = m * Affine{1, 0, 0, 1, -1, -1}, sh = m * Affine{1, 0, 0, 1, 1, 1};
+    drawQuad(cx, *img->texture, src, tb, sh, toSDL(t.shadow, alpha), t.blendMode());
+    drawQuad(cx, *img->texture, src, tb, hi, toSDL(t.highlight, alpha), t.blendMode());
+  }
+  drawQuad(cx, *img->texture, src, tb, m, toSDL(fill, alpha), t.blendMode());
+}
+
+void drawLine(Ctx& cx, const LineObject& l, const Affine& m, double alpha) {
+  auto& p = l.points();
+  gOutline.clear();
+  for (size_t i = 0; i + 1 < p.size(); i += 2) gOutline.push_back({static_cast<float>(p[i]), static_cast<float>(p[i + 1])});
+  strokePath(cx, gOutline, false, std::max(l.strokeWidth(), 0.0), l.stroke(), l.localBounds(), m, alpha, l.blendMode());
+}
+
+void drawNode(Ctx& cx, const DisplayObject& o, const Affine& parentM, double parentAlpha) {
+  if (!o.isVisible() || o.alpha() <= 0) return;
+  double alpha = parentAlpha * o.alpha();
+  Affine m = parentM * o.localTransform();
+  cx.stats->objectsDrawn++;
+  switch (o.kind()) {
+    case Kind::Group:
+      for (auto& c : static_cast<const Group&>(o).children()) drawNode(cx, *c, m, alpha);
+      break;
+    case Kind::Container: {
+      auto& g = static_cast<const Container&>(o);
+      Affine cm = m * offsetOf(g);
+      Bounds cb = g.clipBox();
+      double xs[4], ys[4];
+      cm.apply(cb.xMin, cb.yMin, xs[0], ys[0]);
+      cm.apply(cb.xMax, cb.yMin, xs[1], ys[1]);
+      cm.apply(cb.xMax, cb.yMax, xs[2], ys[2]);
+      cm.apply(cb.xMin, cb.yMax, xs[3], ys[3]);
+      // A rotated container clips to its clip box's bounding rectangle.
+      int x0 = static_cast<int>(std::floor(*std::min_element(xs, xs + 4) + 0.5));
+      int y0 = static_cast<int>(std::floor(*std::min_element(ys, ys + 4) + 0.5));
+      int x1 = static_cast<int>(std::floor(*std::max_element(xs, xs + 4) + 0.5));
+      int y1 = static_cast<int>(std::floor(*std::max_element(ys, ys + 4) + 0.5));
+      SDL_Rect want{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+      bool hadClip = cx.clipping;
+      SDL_Rect old = cx.clip;
+      if (hadClip) {
+        SDL_Rect inter;
+        if (!SDL_IntersectRect(&want, &old, &inter)) inter = {0, 0, 0, 0};
+        want = inter;
+      }
+      if (want.w <= 0 || want.h <= 0) break;
+      cx.clipping = true;
+      cx.clip = want;
+      SDL_RenderSetClipRect(cx.r, &want);
+      for (auto& c : g.children()) drawNode(cx, *c, cm, alpha);
+      cx.clipping = hadClip;
+      cx.clip = old;
+      SDL_RenderSetClipRect(cx.r, hadClip ? &old : nullptr);
+      break;
+    }
+    case Kind::Rect:
+    case Kind::RoundedRect:
+    case Kind::Circle:
+    case Kind::Polygon:
+      drawShape(cx, o, m, alpha);
+      break;
+    case Kind::Image:
+    case Kind::Sprite:
+      drawImage(cx, static_cast<const ImageObject&>(o), m, alpha);
+      break;
+    case Kind::Text:
+    case Kind::EmbossedText:
+      drawText(cx, static_cast<const TextObject&>(o), m, alpha);
+      break;
+    case Kind::Line:
+      drawLine(cx, static_cast<const LineObject&>(o), m, alpha);
+      break;
+  }
+}
+}  // namespace
+
+void drawDisplayList(SDL_Renderer* r) {
+  auto& s = S();
+  s.stats = {};
+  const ScreenMetrics& sm = screen();
+  Ctx cx{r, sm.scaleFactor, false, {}, &s.stats};
+  Affine toPixels{sm.scaleFactor, 0, 0, sm.scaleFactor, sm.originX, sm.originY};
+  SDL_RenderSetClipRect(r, nullptr);
+  GroupRef st = stage();
+  drawNode(cx, *st, toPixels, 1);
+}
+
+bool start(const Options& o) {
+  stop();
+  auto& s = S();
+  const DeviceProfile& dev = device();
+  s.background = o.background;
+  s.backend = o.frontend == Frontend::Window ? makeWindowBackend(dev.pixelWidth, dev.pixelHeight, o.title, o.softwareWindow)
+                                             : makeHeadlessBackend(dev.pixelWidth, dev.pixelHeight);
+  if (!s.backend) return false;
+  if (s.backend->isWindow()) s.eventStage = addFrameStage(100, "window events", [](double) {
+    if (auto* b = S().backend.get()) b->pollEvents();
+  });
+  s.drawStage = addFrameStage(900, "render", [](double) { drawFrame(); });
+  return true;
+}
+
+void stop() {
+  auto& s = S();
+  if (s.eventStage) removeFrameStage(s.eventStage);
+  if (s.drawStage) removeFrameStage(s.drawStage);
+  s.eventStage = s.drawStage = 0;
+  s.backend.reset();
+}
+
+bool active() { return S().backend != nullptr; }
+RenderBackend* backend() { return S().backend.get(); }
+SDL_Renderer* sdlRenderer() { return S().backend ? S().backend->renderer() : nullptr; }
+void setBackground(const Color& c) { S().background = c; }
+
+bool drawFrame() {
+  auto& s = S();
+  if (!s.backend || !s.backend->beginFrame()) return false;
+  SDL_Renderer* r = s.backend->renderer();
+  SDL_Color bg = toSDL(s.background, 1);
+  SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
+  SDL_RenderSetClipRect(r, nullptr);
+  SDL_RenderClear(r);
+  drawDisplayList(r);
+  s.backend->endFrame();
+  return true;
+}
+
+bool readFrame(std::vector<uint8_t>& rgba, int& w, int& h) {
+  auto* b = backend();
+  if (!b) return false;
+  w = b->pixelWidth();
+  h = b->pixelHeight();
+  return b->readPixels({0, 0, w, h}, rgba);
+}
+
+bool screenshot(const std::string& path) {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  if (!readFrame(px, w, h)) {
+    logLine("render: no frame to save");
+    return false;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return false;
+  bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  if (!ok) logLine("render: cannot save " + path + ": " + IMG_GetError());
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+std::array<uint8_t, 4> pixel(double x, double y) {
+  std::array<uint8_t, 4> out{0, 0, 0, 0};
+  auto* b = backend();
+  if (!b) return out;
+  const ScreenMetrics& sm = screen();
+  int px = static_cast<int>(std::floor(sm.originX + x * sm.scaleFactor));
+  int py = static_cast<int>(std::floor(sm.originY + y * sm.scaleFactor));
+  std::vector<uint8_t> one;
+  if (b->readPixels({px, py, 1, 1}, one) && one.size() == 4) std::copy(one.begin(), one.end(), out.begin());
+  return out;
+}
+
+const Stats& lastFrameStats() { return S().stats; }
+
+}  // namespace engine::render

@@ -1,0 +1,52 @@
+// Drawing the display list each frame (frame stage 900) through the active front end,
+// and reading the result back (screenshots, pixel checks).
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/frontend.h"
+
+namespace engine::render {
+
+enum class Frontend { Headless, Window };
+
+struct Options {
+  Frontend frontend = Frontend::Headless;
+  std::string title = "Zorvelia";
+  Color background{0, 0, 0, 1};
+  bool softwareWindow = false;  // the window with SDL's software renderer
+};
+
+// Starts the front end at the device profile's pixel size (engine::device()) and hooks the
+// frame stages (100: window events, 900: drawing). A running front end is stopped first.
+bool start(const Options& o = {});
+void stop();
+bool active();
+RenderBackend* backend();
+SDL_Renderer* sdlRenderer();
+void setBackground(const Color& c);
+
+// Draws the display list and shows it (what stage 900 does); false without a front end.
+bool drawFrame();
+// Draws the display list into the current target of an SDL renderer with the
+// content-to-pixel transform of engine::screen() (for tools that own their renderer).
+void drawDisplayList(SDL_Renderer* r);
+
+// The last frame drawn: a PNG file, whole RGBA pixels, or one pixel at a content point.
+bool screenshot(const std::string& path);
+bool readFrame(std::vector<uint8_t>& rgba, int& w, int& h);
+// RGBA of the device pixel under content point (x, y); {0,0,0,0} outside the frame.
+std::array<uint8_t, 4> pixel(double x, double y);
+
+struct Stats {
+  int objectsDrawn = 0;
+  int drawCalls = 0;
+};
+const Stats& lastFrameStats();
+
+}  // namespace engine::render
