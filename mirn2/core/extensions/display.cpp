@@ -1,0 +1,125 @@
+// Display additions: group tags served as named properties, so every group carries them
+// whichever module made it, and the bounds and edge helpers.
+#include "mirn2/core/extensions/display.h"
+
+#include "engine/log.h"
+#include "engine/loop.h"
+#include "engine/modules.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::display {
+
+using engine::Args;
+using engine::ObjRef;
+using engine::Table;
+using engine::TableRef;
+using engine::Value;
+
+void installGroupTags() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  engine::registerPropertyExtension(
+      [](const engine::DisplayObject& o, std::string_view key, Value& out) {
+        if (!o.isGroup()) return false;
+        if (key == "__isGroup") {
+          out = true;
+          return true;
+        }
+        if (key == "__isContainer") {
+          out = o.kind() == engine::Kind::Container;
+          return true;
+        }
+        return false;
+      },
+      [](engine::DisplayObject& o, std::string_view key, const Value&) {
+        // The tags say what the object is; writing them changes nothing.
+        return o.isGroup() && (key == "__isGroup" || key == "__isContainer");
+      });
+}
+
+bool isValid(const ObjRef& obj) { return obj && obj->isValid(); }
+bool isValid(const Value& obj) { return obj.isObject() && isValid(obj.obj()); }
+
+void removeWithDelay(const ObjRef& obj, double delayMs) {
+  if (!obj) return;
+  engine::performWithDelay(delayMs, std::function<void()>([obj] {
+                             if (obj->isValid()) engine::removeObject(obj);
+                           }));
+}
+
+bool pointInRect(double px, double py, const ObjRef& obj) {
+  if (!obj) return false;
+  engine::Bounds b = obj->contentBounds();
+  return px >= b.xMin && px <= b.xMax && py >= b.yMin && py <= b.yMax;
+}
+
+bool pointInRect(const Value& point, const Value& obj) {
+  if (!obj.isObject()) return false;
+  return pointInRect(point.get("x").asNumber(), point.get("y").asNumber(), obj.obj());
+}
+
+bool overlaps(const ObjRef& a, const ObjRef& b) {
+  if (!a || !b) return false;
+  engine::Bounds p = a->contentBounds(), q = b->contentBounds();
+  return p.xMin <= q.xMax && q.xMin <= p.xMax && p.yMin <= q.yMax && q.yMin <= p.yMax;
+}
+
+double getObjectLeft(const ObjRef& o) { return o->x() - o->anchorX() * o->contentWidth(); }
+double getObjectRight(const ObjRef& o) { return o->x() + (1 - o->anchorX()) * o->contentWidth(); }
+double getObjectTop(const ObjRef& o) { return o->y() - o->anchorY() * o->contentHeight(); }
+double getObjectBottom(const ObjRef& o) { return o->y() + (1 - o->anchorY()) * o->contentHeight(); }
+double getObjectHCenter(const ObjRef& o) { return getObjectLeft(o) + o->contentWidth() / 2; }
+double getObjectVCenter(const ObjRef& o) { return getObjectTop(o) + o->contentHeight() / 2; }
+std::pair<double, double> getObjectCenter(const ObjRef& o) { return {getObjectHCenter(o), getObjectVCenter(o)}; }
+
+namespace {
+Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+ObjRef objArg(const Args& a, size_t i) { return arg(a, i).isObject() ? arg(a, i).obj() : nullptr; }
+
+// An edge helper over Values: nil for anything that is not a display object.
+template <double (*F)(const ObjRef&)>
+engine::FnRef edge() {
+  return engine::fn([](const Args& a) -> Value {
+    ObjRef o = objArg(a, 0);
+    if (!o) return Value();
+    return F(o);
+  });
+}
+}  // namespace
+
+TableRef extensionsTable() {
+  static TableRef t = [] {
+    auto m = Table::make();
+    m->set("isValid", engine::fn([](const Args& a) { return isValid(arg(a, 0)); }));
+    m->set("removeWithDelay", engine::fn([](const Args& a) {
+             removeWithDelay(objArg(a, 0), arg(a, 1).isNumber() ? arg(a, 1).asNumber() : 1);
+           }));
+    m->set("pointInRect", engine::fn([](const Args& a) { return pointInRect(arg(a, 0), arg(a, 1)); }));
+    m->set("overlaps", engine::fn([](const Args& a) { return overlaps(objArg(a, 0), objArg(a, 1)); }));
+    m->set("getObjectLeft", edge<getObjectLeft>());
+    m->set("getObjectRight", edge<getObjectRight>());
+    m->set("getObjectTop", edge<getObjectTop>());
+    m->set("getObjectBottom", edge<getObjectBottom>());
+    m->set("getObjectHCenter", edge<getObjectHCenter>());
+    m->set("getObjectVCenter", edge<getObjectVCenter>());
+    m->set("getObjectCenter", engine::fn([](const Args& a) -> Value {
+             ObjRef o = objArg(a, 0);
+             if (!o) return Value();
+             auto [cx, cy] = getObjectCenter(o);
+             auto r = Table::make({{1, cx}, {2, cy}, {"n", 2}});
+             return Value(r);
+           }));
+    return m;
+  }();
+  return t;
+}
+
+static const bool reg = engine::registerModule("mirn2/core/extensions/display", [] {
+  installGroupTags();
+  TableRef lib = library("display");
+  extensionsTable()->each([&](const Value& k, const Value& v) { lib->set(k, v); });
+  return Value(lib);
+});
+
+}  // namespace mirn::display
