@@ -1,0 +1,86 @@
+// The busy overlay.
+#include "scripts/busy.h"
+
+#include "engine/log.h"
+#include "engine/modules.h"
+#include "engine/transition.h"
+#include "mirn2/core/display/extended.h"
+#include "mirn2/core/functions.h"
+#include "mirn2/core/variables.h"
+
+namespace zv::busy {
+
+using engine::Table;
+using engine::Value;
+
+namespace {
+
+constexpr double kWidth = 621, kHeight = 1104;
+
+struct State {
+  engine::ObjRef picture;
+  bool created = false;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+}  // namespace
+
+void create() {
+  State& s = S();
+  if (s.created) return;
+  s.created = true;
+
+  auto visual = Table::make({{"w", kWidth}, {"h", kHeight}, {"anchorY", 1}});
+  // On the stage itself, outside every scene, so a change of scene leaves it alone.
+  s.picture = mirn::display::newImageRect(engine::stage(), mirn::centerX, mirn::bottom, "images/game/busy2.png", visual);
+  if (!s.picture) {
+    engine::logLine("busy: images/game/busy2.png could not be loaded; no busy overlay");
+    return;
+  }
+  // Cover the visible area the way the screen backdrops do.
+  double scale = (mirn::fullw / kWidth) * kHeight < mirn::fullh ? mirn::fullh / kHeight : mirn::fullw / kWidth;
+  s.picture->setXScale(scale);
+  s.picture->setYScale(scale);
+
+  // A new scene draws above the stage's earlier children; raising the overlay every frame keeps
+  // it on top from the new scene's first frame on.
+  mirn::listen("enterFrame", Value(engine::fn([] {
+                 auto& p = S().picture;
+                 if (p && p->isValid()) p->toFront();
+               })));
+  engine::transition::blink(s.picture, Table::make({{"time", 2000}}));
+  s.picture->setVisible(false);
+}
+
+void show() {
+  auto& p = S().picture;
+  if (p && p->isValid()) p->setVisible(true);
+  else if (!S().created) engine::logLine("busy: show before create");
+}
+
+void hide() {
+  auto& p = S().picture;
+  if (p && p->isValid()) p->setVisible(false);
+  else if (!S().created) engine::logLine("busy: hide before create");
+}
+
+engine::ObjRef overlay() { return S().picture; }
+
+engine::TableRef moduleTable() {
+  static engine::TableRef t = Table::make({
+      {"create", engine::fn([] { create(); })},
+      {"show", engine::fn([] { show(); })},
+      {"hide", engine::fn([] { hide(); })},
+  });
+  return t;
+}
+
+namespace {
+const bool registered = engine::registerModule("scripts/busy", [] { return Value(moduleTable()); });
+}
+
+}  // namespace zv::busy
