@@ -1,0 +1,54 @@
+// The headless engine fixture shared by engine, kit and app tests.
+#include "support/headless.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/files.h"
+#include "engine/input.h"
+#include "engine/loop.h"
+#include "engine/render.h"
+
+namespace zvtest {
+
+HeadlessApp::HeadlessApp(const HeadlessOptions& o) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
+  if (char* d = mkdtemp(tmpl.data())) root_ = d;
+  docs_ = root_ + "/documents";
+  temp_ = root_ + "/temporary";
+  std::filesystem::create_directories(docs_);
+  std::filesystem::create_directories(temp_);
+  engine::initLoop({o.fps, true});
+  engine::setSystem(o.content, o.device);
+  engine::setDirectories(ZV_RESOURCE_DIR, docs_, temp_);
+  engine::resetDisplay();
+  engine::input::reset();
+  if (o.render) {
+    engine::render::Options ro;
+    ro.background = o.background;
+    engine::render::start(ro);
+  }
+}
+
+HeadlessApp::~HeadlessApp() {
+  engine::resetDisplay();
+  engine::input::reset();
+  engine::render::stop();
+  std::error_code ec;
+  if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+}
+
+void HeadlessApp::frame() { engine::runFrame(); }
+void HeadlessApp::advance(double ms) { engine::advance(ms); }
+void HeadlessApp::draw() { engine::render::drawFrame(); }
+bool HeadlessApp::screenshot(const std::string& path) { return engine::render::screenshot(path); }
+std::array<uint8_t, 4> HeadlessApp::pixel(double x, double y) const { return engine::render::pixel(x, y); }
+
+bool near(const std::array<uint8_t, 4>& a, const std::array<uint8_t, 4>& b, int tol) {
+  for (int i = 0; i < 4; ++i)
+    if (std::abs(a[i] - b[i]) > tol) return false;
+  return true;
+}
+
+}  // namespace zvtest
