@@ -102,15 +102,18 @@ TEST_F(Audio, NaturalEndReportsCompletedOnTheLoopThread) {
 
 TEST_F(Audio, StopsFadeOutsReplacementAndDisposeReportNotCompleted) {
   auto longWav = audio::loadSound("long.wav");
+  auto kept = audio::loadSound("long.wav");
   auto other = audio::loadSound("short.wav");
   ASSERT_NE(longWav, nullptr);
   std::map<int, std::vector<bool>> done;  // channel -> completed flags, in order
   auto rec = [&](const audio::AudioEvent& e) { done[e.channel].push_back(e.completed); };
 
   ASSERT_EQ(audio::play(longWav, {.channel = 4, .loops = -1, .onCompleteFn = rec}), 4);
-  ASSERT_EQ(audio::play(longWav, {.channel = 5, .onCompleteFn = rec}), 5);
+  ASSERT_EQ(audio::play(kept, {.channel = 5, .onCompleteFn = rec}), 5);
   ASSERT_EQ(audio::play(longWav, {.channel = 6, .onCompleteFn = rec}), 6);
   ASSERT_EQ(audio::play(longWav, {.channel = 7, .onCompleteFn = rec}), 7);
+  // Running out of its duration is a natural end.
+  ASSERT_EQ(audio::play(kept, {.channel = 8, .loops = -1, .fadeinMs = 50, .duration = 150, .onCompleteFn = rec}), 8);
   audio::stop(4);
   audio::fadeOut(5, 100);
   // Playing over a busy channel ends the earlier playback as stopped; the new one ends naturally.
@@ -120,11 +123,15 @@ TEST_F(Audio, StopsFadeOutsReplacementAndDisposeReportNotCompleted) {
   EXPECT_EQ(audio::getDuration(longWav), 0);
   EXPECT_EQ(audio::play(longWav, {}), 0);
 
-  ASSERT_TRUE(runReal([&] { return done[4].size() == 1 && done[5].size() == 1 && done[6].size() == 2 && done[7].size() == 1; }, 10000));
+  ASSERT_TRUE(runReal([&] {
+    return done[4].size() == 1 && done[5].size() == 1 && done[6].size() == 2 && done[7].size() == 1 && done[8].size() == 1;
+  }, 10000));
   EXPECT_EQ(done[4], std::vector<bool>{false});
   EXPECT_EQ(done[5], std::vector<bool>{false});
   EXPECT_EQ(done[6], (std::vector<bool>{false, true}));
   EXPECT_EQ(done[7], std::vector<bool>{false});
+  EXPECT_EQ(done[8], std::vector<bool>{true});
+  EXPECT_TRUE(audio::isLoaded(kept));
 }
 
 TEST_F(Audio, MasterVolumeIsAppliedOnce) {

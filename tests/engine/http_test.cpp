@@ -294,6 +294,64 @@ TEST_F(Http, CancelledRequestsNeverReachTheirListener) {
   EXPECT_TRUE(listDirectory(dirPath(Dir::Temporary)).value_or(std::vector<std::string>{"x"}).empty());
 }
 
+// Certificates and host names are checked: an unknown authority and a certificate for another
+// host both fail, and the CA setting makes a private authority trusted.
+TEST(HttpTls, CertificatesAndHostNamesAreVerified) {
+  std::string dir = std::string(ZV_BUILD_DIR) + "/test-scratch";
+  makeDirectories(dir);
+  std::string tmpl = dir + "/tls-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  dir = tmpl;
+  initLoop({.fps = 30, .virtualClock = true});
+  auto makeCert = [&](const std::string& name, const std::string& san) {
+    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + name + " -addext subjectAltName=" + san +
+                      " -keyout " + dir + "/" + name + ".key -out " + dir + "/" + name + ".pem >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  };
+  ASSERT_TRUE(makeCert("loopback", "IP:127.0.0.1"));
+  ASSERT_TRUE(makeCert("elsewhere", "DNS:elsewhere.example"));
+
+  struct Tls {
+    httplib::SSLServer svr;
+    std::thread th;
+    int port = 0;
+    Tls(const std::string& cert, const std::string& key) : svr(cert.c_str(), key.c_str()) {
+      svr.set_keep_alive_max_count(1);
+      svr.Get("/hi", [](const httplib::Request&, httplib::Response& s) { s.set_content("secure", "text/plain"); });
+      port = svr.bind_to_any_port("127.0.0.1");
+      th = std::thread([this] { svr.listen_after_bind(); });
+      for (int i = 0; i < 200 && !svr.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~Tls() {
+      svr.stop();
+      th.join();
+    }
+  };
+  Tls good(dir + "/loopback.pem", dir + "/loopback.key");
+  Tls wrongHost(dir + "/elsewhere.pem", dir + "/elsewhere.key");
+  ASSERT_TRUE(good.svr.is_valid());
+
+  auto fetch = [](int port) {
+    TableRef got;
+    http::request("https://127.0.0.1:" + std::to_string(port) + "/hi", "GET", {.timeout = 10}, [&](const TableRef& ev) { got = ev; });
+    EXPECT_TRUE(http::runUntil([&] { return got != nullptr; }, 15000));
+    return got ? got : Table::make();
+  };
+  auto untrusted = fetch(good.port);
+  EXPECT_TRUE(untrusted->flag("isError"));
+
+  http::setCaFile(dir + "/loopback.pem");
+  auto trusted = fetch(good.port);
+  EXPECT_FALSE(trusted->flag("isError", true));
+  EXPECT_EQ(trusted->str("response"), "secure");
+
+  http::setCaFile(dir + "/elsewhere.pem");
+  auto mismatch = fetch(wrongHost.port);
+  EXPECT_TRUE(mismatch->flag("isError"));
+  http::setCaFile("");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(HttpUrl, RedactionDropsCredentialsAndQuery) {
   EXPECT_EQ(http::redactUrl("https://u:p@host.example/a/b.mp3?Signature=abc&Key=k"), "https://host.example/a/b.mp3");
   EXPECT_EQ(http::redactUrl("http://host/path@x"), "http://host/path@x");
