@@ -9,6 +9,7 @@
 
 #include "engine/files.h"
 #include "engine/value.h"
+#include "mirn2/core/extensions/io.h"  // io::dirFromValue for base-folder values
 
 namespace mirn::tbl {
 
