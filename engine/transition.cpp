@@ -17,29 +17,7 @@ namespace {
 // because the sum came out a hair short.
 constexpr double kSlackMs = 1e-6;
 
-struct Prop {
-  std::string key;
-  double start = 0, end = 0;
-};
-
-}  // namespace
-
-struct Transition {
-  Value target;
-  std::vector<Prop> props;
-  double created = 0, delay = 0, time = 500;
-  double begin = 0;     // start of the current round
-  double pausedAt = 0;
-  Value easing;
-  int iterations = 1;   // <= 0: for ever
-  int round = 0;
-  std::string tag;
-  Value onStart, onComplete, onCancel;
-  bool fromMode = false;
-  bool started = false, active = true, paused = false;
-};
-
-namespace {
+using Prop = Transition::Prop;
 
 struct State {
   std::vector<TransitionRef> list;

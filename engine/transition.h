@@ -3,13 +3,33 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/easing.h"
 #include "engine/value.h"
 
 namespace engine {
 
-struct Transition;
+// A tween's state. Complete here only so handles can sit beside Value in overload sets;
+// callers go through the functions below.
+struct Transition {
+  struct Prop {
+    std::string key;
+    double start = 0, end = 0;
+  };
+  Value target;
+  std::vector<Prop> props;
+  double created = 0, delay = 0, time = 500;
+  double begin = 0;  // start of the current round
+  double pausedAt = 0;
+  Value easing;
+  int iterations = 1;  // <= 0: for ever
+  int round = 0;
+  std::string tag;
+  Value onStart, onComplete, onCancel;
+  bool fromMode = false;
+  bool started = false, active = true, paused = false;
+};
 using TransitionRef = std::shared_ptr<Transition>;
 
 namespace transition {
