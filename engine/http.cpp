@@ -231,8 +231,10 @@ void pump(double) {
     n.active.erase(it);
     done.emplace_back(r, finish(*r, m->data.result));
   }
-  // Listeners run after curl's queue is read, so one that starts or cancels requests is safe.
-  for (auto& [r, ev] : done) deliver(r, ev);
+  // Listeners run after curl's queue is read, so one that starts or cancels requests is safe;
+  // a request cancelled by an earlier listener of this frame stays silent.
+  for (auto& [r, ev] : done)
+    if (r->state != State::Cancelled) deliver(r, ev);
 }
 
 const char* const kMethods[] = {"GET", "POST", "PUT", "DELETE", "PATCH", "HEAD"};

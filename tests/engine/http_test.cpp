@@ -292,6 +292,13 @@ TEST_F(Http, CancelledRequestsNeverReachTheirListener) {
   http::runUntil([] { return false; }, 300);
   EXPECT_EQ(calls, 0);
   EXPECT_TRUE(listDirectory(dirPath(Dir::Temporary)).value_or(std::vector<std::string>{"x"}).empty());
+
+  // A listener may cancel a request whose end arrives in the same frame.
+  http::RequestRef second;
+  http::request("", "GET", {}, [&](const TableRef&) { EXPECT_TRUE(http::cancel(second)); });
+  second = http::request("", "GET", {}, [&](const TableRef&) { ++calls; });
+  ASSERT_TRUE(http::runUntilIdle(1000));
+  EXPECT_EQ(calls, 0);
 }
 
 // Certificates and host names are checked: an unknown authority and a certificate for another
