@@ -1,0 +1,143 @@
+// Headless frames: key pixels of a rectangle, a rotated image, text, a polygon and a clip.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include "engine/display.h"
+#include "engine/files.h"
+#include "engine/render.h"
+#include "support/headless.h"
+
+using namespace engine;
+using zvtest::near;
+using Px = std::array<uint8_t, 4>;
+
+TEST(Render, RectangleStrokeAlphaAndLetterbox) {
+  zvtest::HeadlessApp app;
+  auto r = newRect(nullptr, 100, 100, 60, 40);
+  r->setFillColor({1, 0, 0, 1});
+  r->setStrokeColor({0, 0, 1, 1});
+  r->setStrokeWidth(4);
+  auto half = newRect(nullptr, 300, 300, 20, 20);
+  half->setFillColor({1, 1, 1, 0.5});
+  app.frame();
+  EXPECT_TRUE(near(app.pixel(100, 100), Px{255, 0, 0, 255}));
+  EXPECT_TRUE(near(app.pixel(70, 100), Px{0, 0, 255, 255})) << "the stroke straddles the edge";
+  EXPECT_TRUE(near(app.pixel(20, 20), Px{0, 0, 0, 255}));
+  EXPECT_TRUE(near(app.pixel(300, 300), Px{128, 128, 128, 255}, 3));
+  EXPECT_GE(render::lastFrameStats().drawCalls, 3);
+
+  std::string shot = app.tempPath("frame.png");
+  ASSERT_TRUE(app.screenshot(shot));
+  SDL_Surface* s = IMG_Load(shot.c_str());
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->w, 640);
+  EXPECT_EQ(s->h, 960);
+  SDL_FreeSurface(s);
+}
+
+TEST(Render, TabletProfileDrawsAtDevicePixels) {
+  zvtest::HeadlessOptions o;
+  o.device.pixelWidth = 1536;
+  o.device.pixelHeight = 2048;  // 2.13 px per unit, content letterboxed left and right
+  zvtest::HeadlessApp app(o);
+  auto r = newRect(nullptr, 0, 0, 20, 20);
+  r->setFillColor({0, 1, 0});
+  app.frame();
+  EXPECT_TRUE(near(app.pixel(5, 5), Px{0, 255, 0, 255}));
+  EXPECT_TRUE(near(app.pixel(-20, 5), Px{0, 0, 0, 255})) << "left of the rectangle, in the side band";
+  EXPECT_TRUE(near(app.pixel(15, 5), Px{0, 0, 0, 255}));
+}
+
+TEST(Render, RotatedTintedImageAndFlip) {
+  zvtest::HeadlessApp app;
+  // Left half red, right half blue.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 100, 20, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Rect l{0, 0, 50, 20}, rr{50, 0, 50, 20};
+  SDL_FillRect(s, &l, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+  SDL_FillRect(s, &rr, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+  IMG_SavePNG(s, (app.documentsDir() + "/bar.png").c_str());
+  SDL_FreeSurface(s);
+  auto im = newImage(nullptr, "bar.png", Dir::Documents, 200, 200);
+  ASSERT_TRUE(im);
+  im->setRotation(90);  // left end now at the top
+  auto flipped = newImage(nullptr, "bar.png", Dir::Documents, 400, 100);
+  flipped->setXScale(-1);  // red on the right
+  auto tinted = newImage(nullptr, "bar.png", Dir::Documents, 400, 300);
+  tinted->setFillColor({0, 1, 1});  // red * cyan = black, blue stays blue
+  app.frame();
+  EXPECT_TRUE(near(app.pixel(200, 170), Px{255, 0, 0, 255}, 20));
+  EXPECT_TRUE(near(app.pixel(200, 230), Px{0, 0, 255, 255}, 20));
+  EXPECT_TRUE(near(app.pixel(230, 200), Px{0, 0, 0, 255})) << "rotated away";
+  EXPECT_TRUE(near(app.pixel(370, 100), Px{0, 0, 255, 255}, 20));
+  EXPECT_TRUE(near(app.pixel(430, 100), Px{255, 0, 0, 255}, 20));
+  EXPECT_TRUE(near(app.pixel(370, 300), Px{0, 0, 0, 255}, 20));
+  EXPECT_TRUE(near(app.pixel(430, 300), Px{0, 0, 255, 255}, 20));
+}
+
+TEST(Render, TextIsDrawnInItsColour) {
+  zvtest::HeadlessApp app;
+  TextOptions o;
+  o.text = "MMMM";
+  o.font = kSystemFontBold;
+  o.fontSize = 60;
+  auto t = newText(nullptr, o);
+  t->setPosition(320, 480);
+  t->setFillColor({1, 1, 0});
+  auto embossed = newEmbossedText(nullptr, o);
+  embossed->setPosition(320, 700);
+  app.frame();
+  // Count coloured pixels across the text's box.
+  Bounds b = t->contentBounds();
+  int yellow = 0, other = 0;
+  for (double x = b.xMin; x < b.xMax; x += 2)
+    for (double y = b.yMin; y < b.yMax; y += 2) {
+      auto p = app.pixel(x, y);
+      if (p[0] > 200 && p[1] > 200 && p[2] < 60) ++yellow;
+      else if (p[0] > 30 || p[1] > 30 || p[2] > 30) ++other;
+    }
+  EXPECT_GT(yellow, 100);
+  EXPECT_LT(other, yellow);
+  EXPECT_TRUE(near(app.pixel(b.xMin - 5, 480), Px{0, 0, 0, 255}));
+  // Changing the text re-renders; the width follows.
+  double w = t->width();
+  t->setText("M");
+  app.frame();
+  EXPECT_LT(t->width(), w / 2);
+  EXPECT_TRUE(near(app.pixel(b.xMin + 5, 480), Px{0, 0, 0, 255})) << "the old letters are gone";
+}
+
+TEST(Render, ConcavePolygonCircleLineAndClip) {
+  zvtest::HeadlessApp app;
+  // An L of 200 by 200 with the top-right quarter cut away, centred at (200, 200).
+  auto p = newPolygon(nullptr, 200, 200, {0, 0, 100, 0, 100, 100, 200, 100, 200, 200, 0, 200});
+  p->setFillColor({0, 1, 0});
+  auto c = newCircle(nullptr, 450, 200, 50);
+  c->setFill([] {
+    Paint g;
+    g.type = Paint::Type::Gradient;
+    g.color = {1, 0, 0, 1};
+    g.color2 = {0, 0, 1, 1};
+    return g;
+  }());
+  auto line = newLine(nullptr, 100, 500, 500, 500);
+  line->append(500, 600);
+  line->setStrokeColor({1, 1, 1});
+  line->setStrokeWidth(6);
+  auto box = newContainer(nullptr, 40, 40);
+  box->setPosition(300, 800);
+  newRect(box, 0, 0, 300, 300)->setFillColor({1, 0, 1});
+  app.frame();
+  EXPECT_TRUE(near(app.pixel(150, 150), Px{0, 255, 0, 255}));
+  EXPECT_TRUE(near(app.pixel(250, 250), Px{0, 255, 0, 255}));
+  EXPECT_TRUE(near(app.pixel(250, 150), Px{0, 0, 0, 255})) << "the cut-away quarter";
+  auto top = app.pixel(450, 160), bottom = app.pixel(450, 240);
+  EXPECT_GT(top[0], top[2]);
+  EXPECT_GT(bottom[2], bottom[0]);
+  EXPECT_TRUE(near(app.pixel(405, 155), Px{0, 0, 0, 255})) << "outside the circle, inside its box";
+  EXPECT_TRUE(near(app.pixel(300, 501), Px{255, 255, 255, 255}));
+  EXPECT_TRUE(near(app.pixel(501, 560), Px{255, 255, 255, 255}));
+  EXPECT_TRUE(near(app.pixel(300, 800), Px{255, 0, 255, 255}));
+  EXPECT_TRUE(near(app.pixel(330, 800), Px{0, 0, 0, 255})) << "clipped by the container";
+}
