@@ -296,6 +296,27 @@ TEST_F(Physics, DegenerateShapesAreRefusedWithADiagnostic) {
   EXPECT_FALSE(ph::addBody(newRect(nullptr, 0, 0, 5, 5), "floating", nullptr));
 }
 
+TEST_F(Physics, ImageOutlineFollowsTheOpaquePixels) {
+  auto outline = ph::imageOutline("images/game/ball.png");
+  ASSERT_NE(outline, nullptr);
+  ASSERT_GE(outline->length(), 6u);
+  auto img = newImage(nullptr, "images/game/ball.png");
+  ASSERT_NE(img, nullptr);
+  double xMin = 1e9, xMax = -1e9;
+  for (size_t i = 1; i <= outline->length(); i += 2) {
+    xMin = std::min(xMin, outline->get(static_cast<int>(i)).asNumber());
+    xMax = std::max(xMax, outline->get(static_cast<int>(i)).asNumber());
+  }
+  // Centred on the image, no wider than its file.
+  EXPECT_NEAR(xMin + xMax, 0, 2);
+  EXPECT_GT(xMax - xMin, 4);
+  EXPECT_TRUE(ph::addBody(img, "static", Table::make({{"outline", outline}})));
+  EXPECT_GE(ph::fixtureCount(*img), 1);
+
+  EXPECT_EQ(ph::imageOutline("images/game/no-such-picture.png"), nullptr);
+  EXPECT_TRUE(logged("cannot read"));
+}
+
 TEST_F(Physics, RemovedObjectLosesItsBodyAndTouchJointPulls) {
   ph::setGravity(0, 0);
   auto box = newRect(nullptr, 100, 100, 20, 20);
