@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "engine/log.h"
 #include "engine/modules.h"
@@ -24,6 +25,10 @@ namespace {
 // Events an object hears on itself, and global ones it is registered for with listen().
 const char* const kObjectEvents[] = {"touch", "tap", "collision", "sprite", "finalize"};
 const char* const kGlobalEvents[] = {"accelerometer", "axis", "enterFrame", "mouse", "key"};
+
+const std::set<std::string> kBuilderKeys = {"radius",   "size",     "w",        "h",        "diameter",
+                                             "cornerRadius", "frameName", "baseDir", "scale", "sequence",
+                                             "frameNum", "autoPlay", "fillEffect", "strokeEffect"};
 
 TableRef& dpp() {
   static TableRef t = Table::make({{"bodyType", "dynamic"},
@@ -146,7 +151,12 @@ void applyVisualParams(const ObjRef& obj, const TableRef& vp) {
   paintFrom(obj, vp->get("stroke"), vp->get("strokeEffect"), false);
   for (const auto& [k, v] : vp->pairs()) {
     if (k.isString() && (k.asString() == "fill" || k.asString() == "stroke")) continue;
-    obj->set(k, v);
+    // The builders' own keys are kept as plain fields: an engine property of the same name
+    // (a circle's radius) must not undo the size the builder worked out.
+    if (k.isString() && kBuilderKeys.count(k.asString()))
+      obj->fields()->set(k, v);
+    else
+      obj->set(k, v);
   }
 }
 
