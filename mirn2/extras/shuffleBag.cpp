@@ -1,0 +1,181 @@
+// The shuffle bag. Its state lives in the bag table, so the typed view and the methods agree.
+#include "mirn2/extras/shuffleBag.h"
+
+#include "engine/log.h"
+#include "engine/modules.h"
+#include "mirn2/core/extensions/math.h"
+#include "mirn2/core/extensions/table.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::shuffleBag {
+
+using engine::Args;
+using engine::Table;
+
+namespace {
+
+constexpr int kPasses = 100;
+
+TableRef member(const TableRef& t, const char* name) {
+  TableRef m = t->sub(name);
+  if (!m) {
+    m = Table::make();
+    t->set(name, Value(m));
+  }
+  return m;
+}
+
+Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+Bag self(const Args& a) {
+  Value s = arg(a, 0);
+  return s.isTable() ? Bag(s.table()) : Bag();
+}
+// autoShuffle counts as true unless it is false.
+bool autoArg(const Args& a) {
+  Value v = arg(a, 1);
+  return !(v.isBool() && !v.asBool());
+}
+
+void installMethods(const TableRef& t) {
+  t->set("insert", engine::fn([](const Args& a) { self(a).insert(arg(a, 1)); }));
+  t->set("shuffle", engine::fn([](const Args& a) { self(a).shuffle(); }));
+  t->set("get", engine::fn([](const Args& a) { return self(a).get(autoArg(a)); }));
+  t->set("take", engine::fn([](const Args& a) { return self(a).take(autoArg(a)); }));
+  t->set("putBack", engine::fn([](const Args& a) {
+           return a.size() > 1 && !a[1].isNil() ? self(a).putBack(a[1]) : self(a).putBack();
+         }));
+  // Three results in the script layer; a list of the three here.
+  t->set("getCounts", engine::fn([](const Args& a) {
+           auto [u, d, o] = self(a).getCounts();
+           return Value(Table::list({Value(u), Value(d), Value(o)}));
+         }));
+  t->set("save", engine::fn([](const Args& a) {
+           self(a).save(arg(a, 1).toString(), io::dirFromValue(arg(a, 2)));
+         }));
+  t->set("restore", engine::fn([](const Args& a) {
+           self(a).restore(arg(a, 1).toString(), io::dirFromValue(arg(a, 2)));
+         }));
+}
+
+// A saved collection back as a list; anything but a table is empty.
+TableRef listOf(const Value& v) {
+  auto out = Table::make();
+  if (v.isTable()) v.table()->each([&](const Value&, const Value& e) { out->push(e); });
+  return out;
+}
+
+}  // namespace
+
+Bag::Bag(const std::vector<Value>& entries) : t_(newBag(entries)) {}
+Bag::Bag(TableRef table) : t_(table ? std::move(table) : newBag()) {}
+
+void Bag::insert(const Value& entry) {
+  if (entry.isNil()) return;
+  member(t_, "unused")->push(entry);
+}
+
+void Bag::shuffle() {
+  TableRef all = member(t_, "used");
+  for (const Value& e : member(t_, "unused")->listPart()) all->push(e);
+  std::vector<Value> items = all->listPart();
+  for (int pass = 0; pass < kPasses; ++pass)
+    for (size_t n = items.size(); n >= 2; --n) {
+      size_t k = static_cast<size_t>(math::randomInt(1, static_cast<long long>(n)));
+      std::swap(items[n - 1], items[k - 1]);
+    }
+  auto unused = Table::make();
+  for (auto& e : items) unused->push(e);
+  t_->set("unused", Value(unused));
+  t_->set("used", Value(Table::make()));
+}
+
+Value Bag::get(bool autoShuffle) {
+  if (member(t_, "unused")->length() == 0) {
+    if (!autoShuffle) return Value();
+    shuffle();
+  }
+  Value e = member(t_, "unused")->removeLast();
+  if (!e.isNil()) member(t_, "used")->push(e);
+  return e;
+}
+
+Value Bag::take(bool autoShuffle) {
+  if (member(t_, "unused")->length() == 0) {
+    if (!autoShuffle) return Value();
+    shuffle();
+  }
+  Value e = member(t_, "unused")->removeLast();
+  if (!e.isNil()) member(t_, "out")->set(e, e);
+  return e;
+}
+
+bool Bag::putBack(const Value& entry) {
+  TableRef out = member(t_, "out");
+  if (entry.isNil() || out->get(entry).isNil()) return false;
+  out->set(entry, Value());
+  member(t_, "used")->push(entry);
+  return true;
+}
+
+bool Bag::putBack() {
+  TableRef out = member(t_, "out");
+  TableRef used = member(t_, "used");
+  for (auto& [k, v] : out->pairs()) used->push(v);
+  t_->set("out", Value(Table::make()));
+  return true;
+}
+
+std::tuple<size_t, size_t, size_t> Bag::getCounts() const {
+  return {member(t_, "unused")->length(), member(t_, "used")->length(), member(t_, "out")->count()};
+}
+
+bool Bag::save(const std::string& fileName, Dir base) const {
+  auto doc = Table::make({{"out", Value(member(t_, "out"))},
+                          {"used", Value(member(t_, "used"))},
+                          {"unused", Value(member(t_, "unused"))}});
+  return tbl::save(Value(doc), fileName, base);
+}
+
+void Bag::restore(const std::string& fileName, Dir base) {
+  Value doc = tbl::load(fileName, base);
+  if (!doc.isTable()) {
+    engine::logLine("Warning! shuffleBag.restore() - Failed to restore: " + fileName);
+    return;
+  }
+  TableRef d = doc.table();
+  t_->set("unused", Value(listOf(d->get("unused"))));
+  t_->set("used", Value(listOf(d->get("used"))));
+  // JSON keeps member names as texts (and writes a set of 1..n as a list), so the set is
+  // rebuilt from its values, which are the entries themselves.
+  auto out = Table::make();
+  for (const Value& e : listOf(d->get("out"))->listPart()) out->set(e, e);
+  t_->set("out", Value(out));
+}
+
+TableRef newBag(const std::vector<Value>& entries) {
+  auto t = Table::make();
+  auto unused = Table::make();
+  for (const Value& e : entries)
+    if (!e.isNil()) unused->push(e);
+  t->set("unused", Value(unused));
+  t->set("used", Value(Table::make()));
+  t->set("out", Value(Table::make()));
+  installMethods(t);
+  return t;
+}
+
+TableRef moduleTable() {
+  auto t = Table::make();
+  t->set("new", engine::fn([](const Args& a) { return Value(newBag(a)); }));
+  return t;
+}
+
+namespace {
+const bool reg = engine::registerModule("mirn2/extras/shuffleBag", [] {
+  TableRef t = moduleTable();
+  kit()->set("shuffleBag", Value(t));
+  return Value(t);
+});
+}  // namespace
+
+}  // namespace mirn::shuffleBag

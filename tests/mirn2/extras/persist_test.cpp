@@ -1,0 +1,245 @@
+// Settings files on real files in a scratch folder, on the virtual clock: deferred saves,
+// restarts, damaged files, one file name in two directories, failed writes.
+#include "mirn2/extras/persist.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/json.h"
+#include "engine/loop.h"
+#include "engine/modules.h"
+#include "extras_test_util.h"
+#include "mirn2/loadMIRN.h"
+
+namespace persist = mirn::persist;
+using engine::Dir;
+using engine::Table;
+using engine::Value;
+using extrastest::LogCapture;
+using extrastest::ScratchDirs;
+using extrastest::slurp;
+
+namespace {
+
+constexpr const char* kModule = "mirn2/extras/persist";
+
+// A new run: fresh loop clock and a module that has read nothing yet.
+void restart() {
+  engine::initLoop({30, true});
+  engine::unrequire(kModule);
+  engine::require(kModule);
+}
+
+Value fileDoc(Dir d, const std::string& name) {
+  auto text = engine::readFile(engine::pathFor(name, d));
+  return text ? engine::json::decode(*text) : Value();
+}
+
+struct Persist : ::testing::Test {
+  ScratchDirs dirs;
+  void SetUp() override { restart(); }
+};
+
+}  // namespace
+
+TEST_F(Persist, SavedValuesReadBackAfterARestart) {
+  persist::setDefault("settings.json", "soundEn", true);
+  persist::set("settings.json", "rememberMe", "007");
+  auto songs = Table::list({"a", "b"});
+  persist::set("mySongs.json", "mySongs", Value(songs));
+  EXPECT_EQ(persist::get("mySongs.json", "mySongs"), Value(songs));  // the very table
+  EXPECT_FALSE(engine::fileExists(engine::pathFor("settings.json", Dir::Documents)));
+  engine::advance(16);
+  EXPECT_EQ(persist::pendingSaves(), 0u);
+
+  restart();
+  EXPECT_EQ(persist::get("settings.json", "rememberMe"), Value(7));
+  EXPECT_EQ(persist::get("settings.json", "soundEn"), Value(true));
+  Value list = persist::get("mySongs.json", "mySongs");
+  ASSERT_TRUE(list.isTable());
+  EXPECT_EQ(list.get(2), Value("b"));
+  EXPECT_TRUE(persist::get("settings.json", "never").isNil());
+  EXPECT_FALSE(persist::getRaw("settings.json")->has("never"));
+}
+
+TEST_F(Persist, DefaultsCopyIntoTheRecordOnFirstRead) {
+  persist::setDefault("s.json", "vol", 3);
+  EXPECT_EQ(persist::get("s.json", "vol"), Value(3));
+  persist::setDefault("s.json", "vol", 9);
+  EXPECT_EQ(persist::get("s.json", "vol"), Value(3));
+  persist::set("s.json", "vol", Value());  // nil removes: the default shows again
+  EXPECT_EQ(persist::get("s.json", "vol"), Value(9));
+  EXPECT_EQ(persist::get("s.json", Value(1)), Value());
+  persist::set("s.json", "hex", "0x10");
+  EXPECT_EQ(persist::get("s.json", "hex"), Value(16));
+  persist::set("s.json", "word", "abc");
+  EXPECT_EQ(persist::get("s.json", "word"), Value("abc"));
+}
+
+TEST_F(Persist, ABurstOfChangesGivesOneWriteAtTheFirstChangesDelay) {
+  std::string path = engine::pathFor("s.json", Dir::Documents);
+  persist::set("s.json", "a", 1);
+  engine::advance(10);
+  persist::set("s.json", "b", 2);
+  engine::advance(4);
+  EXPECT_FALSE(engine::fileExists(path));
+  engine::advance(1);  // 15 ms after the first change
+  Value doc = fileDoc(Dir::Documents, "s.json");
+  EXPECT_EQ(doc.get("a"), Value(1));
+  EXPECT_EQ(doc.get("b"), Value(2));
+
+  persist::set("s.json", "c", 3);
+  auto fresh = persist::reset("s.json");
+  engine::advance(16);
+  doc = fileDoc(Dir::Documents, "s.json");
+  ASSERT_TRUE(doc.isTable());
+  EXPECT_TRUE(doc.get("c").isNil());
+  EXPECT_TRUE(doc.get("a").isNil());
+  EXPECT_TRUE(doc.get("defaults").isTable());
+  EXPECT_EQ(persist::getRaw("s.json"), fresh);
+}
+
+TEST_F(Persist, SuspendAndExitWriteAtOnceAndTheTimerWritesNothingLater) {
+  for (const char* type : {"applicationSuspend", "applicationExit"}) {
+    std::string path = engine::pathFor("s.json", Dir::Documents);
+    engine::removeFile(path);
+    persist::set("s.json", "k", type);
+    engine::advance(5);
+    engine::systemEvent(type);
+    EXPECT_EQ(fileDoc(Dir::Documents, "s.json").get("k"), Value(type));
+    EXPECT_EQ(persist::pendingSaves(), 0u);
+    engine::removeFile(path);
+    engine::advance(50);
+    EXPECT_FALSE(engine::fileExists(path)) << type;
+  }
+  engine::systemEvent("applicationResume");
+  persist::set("s.json", "k", "again");
+  engine::advance(16);
+  EXPECT_EQ(fileDoc(Dir::Documents, "s.json").get("k"), Value("again"));
+}
+
+TEST_F(Persist, APendingSaveSurvivesALoopRestart) {
+  persist::set("s.json", "k", 1);
+  engine::initLoop({30, true});  // drops the save's timer
+  engine::advance(50);
+  EXPECT_EQ(fileDoc(Dir::Documents, "s.json").get("k"), Value(1));
+  persist::set("s.json", "k", 2);  // and later changes are saved as usual
+  engine::advance(16);
+  EXPECT_EQ(fileDoc(Dir::Documents, "s.json").get("k"), Value(2));
+}
+
+TEST_F(Persist, SaveDelay) {
+  for (Value bad : {Value("abc"), Value(0), Value(-3), Value()}) {
+    persist::setSaveDelay(40);
+    persist::setSaveDelay(bad);
+    EXPECT_EQ(persist::saveDelay(), 15) << bad.toString();
+  }
+  persist::setSaveDelay(2.5);
+  EXPECT_EQ(persist::saveDelay(), 2.5);
+  persist::setSaveDelay(10);
+  persist::set("s.json", "k", 1);
+  persist::setSaveDelay(40);  // the pending save keeps its timer
+  engine::advance(10);
+  EXPECT_EQ(fileDoc(Dir::Documents, "s.json").get("k"), Value(1));
+  persist::set("s.json", "k", 2);
+  engine::advance(39);
+  EXPECT_EQ(fileDoc(Dir::Documents, "s.json").get("k"), Value(1));
+  engine::advance(1);
+  EXPECT_EQ(fileDoc(Dir::Documents, "s.json").get("k"), Value(2));
+}
+
+TEST_F(Persist, OneFileNameInTwoDirectoriesKeepsTwoRecordsAndTwoSaves) {
+  persist::set("settings.json", "where", "docs");
+  persist::set("settings.json", "where", "tmp", Dir::Temporary);
+  persist::set("settings.json", "onlyDocs", 1);
+  EXPECT_EQ(persist::get("settings.json", "where"), Value("docs"));
+  EXPECT_EQ(persist::get("settings.json", "where", Dir::Temporary), Value("tmp"));
+  EXPECT_EQ(persist::pendingSaves(), 2u);
+  engine::advance(16);
+  Value d = fileDoc(Dir::Documents, "settings.json"), t = fileDoc(Dir::Temporary, "settings.json");
+  EXPECT_EQ(d.get("where"), Value("docs"));
+  EXPECT_EQ(d.get("onlyDocs"), Value(1));
+  EXPECT_EQ(t.get("where"), Value("tmp"));
+  EXPECT_TRUE(t.get("onlyDocs").isNil());
+
+  restart();
+  EXPECT_EQ(persist::get("settings.json", "where", Dir::Temporary), Value("tmp"));
+  EXPECT_EQ(persist::get("settings.json", "where"), Value("docs"));
+}
+
+TEST_F(Persist, DamagedFilesFallBackToDefaultsAndStayUntilARealChange) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {{"truncated", "{\"soundEn\":false,\"defa"},
+                        {"empty", ""},
+                        {"an array", "[1,2,3]"},
+                        {"a number", "42"},
+                        {"binary", std::string("\x00\xff\x01", 3)}};
+  for (const auto& c : cases) {
+    restart();
+    std::string path = engine::pathFor("settings.json", Dir::Documents);
+    ASSERT_TRUE(engine::writeFileAtomic(path, c.text));
+    LogCapture log;
+    persist::setDefault("settings.json", "soundEn", true);
+    EXPECT_EQ(persist::get("settings.json", "soundEn"), Value(true)) << c.what;
+    EXPECT_TRUE(log.has("persist: 'settings.json'")) << c.what << "\n" << log.all();
+    engine::advance(100);
+    engine::systemEvent("applicationSuspend");
+    EXPECT_EQ(slurp(path), c.text) << c.what;
+
+    persist::set("settings.json", "rememberMe", true);
+    engine::advance(16);
+    Value doc = fileDoc(Dir::Documents, "settings.json");
+    EXPECT_EQ(doc.get("rememberMe"), Value(true)) << c.what;
+    EXPECT_EQ(doc.get("defaults").get("soundEn"), Value(true)) << c.what;
+  }
+}
+
+TEST_F(Persist, ADocumentWithoutDefaultsGetsThem) {
+  ASSERT_TRUE(engine::writeFileAtomic(engine::pathFor("s.json", Dir::Documents), "{\"a\":\"x\",\"defaults\":[5]}"));
+  LogCapture log;
+  EXPECT_EQ(persist::get("s.json", "a"), Value("x"));
+  EXPECT_TRUE(persist::getRaw("s.json")->sub("defaults")->empty());
+  EXPECT_FALSE(log.has("persist:"));
+  persist::setDefault("s.json", "b", 2);
+  engine::advance(16);
+  Value doc = fileDoc(Dir::Documents, "s.json");
+  EXPECT_EQ(doc.get("a"), Value("x"));
+  EXPECT_EQ(doc.get("defaults").get("b"), Value(2));
+}
+
+TEST_F(Persist, AFailedWriteIsReportedAndKeepsTheEarlierFile) {
+  persist::set("s.json", "a", 1);
+  engine::advance(16);
+  std::string before = slurp(engine::pathFor("s.json", Dir::Documents));
+  auto cycle = Table::make();
+  cycle->set("self", Value(cycle));
+  LogCapture log;
+  persist::set("s.json", "bad", Value(cycle));  // cannot be written as JSON
+  engine::advance(16);
+  EXPECT_TRUE(log.has("persist: could not save 's.json'")) << log.all();
+  EXPECT_EQ(slurp(engine::pathFor("s.json", Dir::Documents)), before);
+  cycle->set("self", Value());
+
+  // A target that cannot be replaced (a folder of that name) fails the same way.
+  ASSERT_TRUE(engine::makeDirectory(engine::pathFor("dir.json", Dir::Documents)));
+  ASSERT_TRUE(engine::writeFileAtomic(engine::pathFor("dir.json/keep", Dir::Documents), "x"));
+  persist::set("dir.json", "a", 1);
+  engine::advance(16);
+  EXPECT_TRUE(log.has("persist: could not save 'dir.json'"));
+  EXPECT_EQ(slurp(engine::pathFor("dir.json/keep", Dir::Documents)), "x");
+  std::vector<std::string> left = *engine::listDirectory(dirs.docs);
+  EXPECT_EQ(left, (std::vector<std::string>{"dir.json", "s.json"}));  // no temporary files left
+}
+
+TEST_F(Persist, TheKitTableFormTakesABaseInItsParameterTable) {
+  Value p = mirn::kit()->get("persist");
+  ASSERT_TRUE(p.isTable());
+  auto params = Table::make({{"base", "TemporaryDirectory"}});
+  p.get("set")("k.json", "x", "12", Value(params));
+  EXPECT_EQ(p.get("get")("k.json", "x", Value(params)), Value(12));
+  EXPECT_TRUE(p.get("get")("k.json", "x").isNil());
+  engine::advance(16);
+  EXPECT_EQ(fileDoc(Dir::Temporary, "k.json").get("x"), Value("12"));
+}
