@@ -53,7 +53,10 @@ class Value {
   Value(TableRef t);
   Value(FnRef f);
   Value(ObjRef o);
-  template <class T, class = std::enable_if_t<std::is_base_of_v<DisplayObject, T> && !std::is_same_v<T, DisplayObject>>>
+  // Handles of display-object subclasses (groups, images...). The completeness test comes
+  // first so handles of other, still incomplete types simply don't match.
+  template <class T>
+    requires(requires { sizeof(T); } && std::is_base_of_v<DisplayObject, T> && !std::is_same_v<T, DisplayObject>)
   Value(std::shared_ptr<T> o) : Value(ObjRef(std::move(o))) {}
 
   Type type() const { return static_cast<Type>(v_.index()); }
