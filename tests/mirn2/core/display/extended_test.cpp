@@ -10,6 +10,7 @@
 #include "engine/modules.h"
 #include "engine/physics.h"
 #include "mirn2/core/cc.h"
+#include "mirn2/core/load.h"
 #include "support/headless.h"
 
 using namespace mirn::display;
@@ -279,4 +280,19 @@ TEST(Builders, DrawnPixelAndValueInterface) {
   EXPECT_EQ(log.lines[0], "dpp (Default Physical Params):");
   EXPECT_EQ(log.lines[1], "bodyType             == \tdynamic");
   EXPECT_EQ(log.lines.back(), "\n");
+}
+
+TEST(Builders, CoreLoadAssemblesTheKitDisplayTable) {
+  zvtest::HeadlessApp app;
+  std::string err;
+  ASSERT_TRUE(mirn::loadCore(mirn::plainRequire, &err)) << err;
+  Value d = mirn::kit()->get("display");
+  for (const char* f : {"newRect", "newCircle", "newImage", "newImageRect", "newSprite", "addBody", "getDPP", "setDPP",
+                        "listDPP", "quickLayers", "arc", "polyArc", "line", "newLine", "line2", "newAngleLine",
+                        "newPointsLine", "arrowhead", "arrow", "arrow2"})
+    EXPECT_TRUE(d.get(f).isFunction()) << f;
+  EXPECT_TRUE(mirn::kit()->get("math2d").get("angle2Vector").isFunction());
+  EXPECT_TRUE(mirn::kit()->get("cc").get("newCalculator").isFunction());
+  EXPECT_TRUE(mirn::library("display")->get("isValid").isFunction());
+  EXPECT_TRUE(mirn::library("transition")->get("color").isFunction());
 }
