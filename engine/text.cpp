@@ -183,6 +183,9 @@ void closeFonts() {
     if (f) TTF_CloseFont(f);
   s.fonts.clear();
   s.images.clear();
+  s.reported.clear();
+  if (s.init) TTF_Quit();
+  s.init = false;
 }
 
 }  // namespace engine

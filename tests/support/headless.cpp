@@ -9,6 +9,7 @@
 #include "engine/input.h"
 #include "engine/loop.h"
 #include "engine/render.h"
+#include "engine/text.h"
 
 namespace zvtest {
 
@@ -35,6 +36,7 @@ HeadlessApp::~HeadlessApp() {
   engine::resetDisplay();
   engine::input::reset();
   engine::render::stop();
+  engine::closeFonts();
   std::error_code ec;
   if (!root_.empty()) std::filesystem::remove_all(root_, ec);
 }
