@@ -148,7 +148,8 @@ void Bag::restore(const std::string& fileName, Dir base) {
   // JSON keeps member names as texts (and writes a set of 1..n as a list), so the set is
   // rebuilt from its values, which are the entries themselves.
   auto out = Table::make();
-  for (const Value& e : listOf(d->get("out"))->listPart()) out->set(e, e);
+  TableRef saved = listOf(d->get("out"));
+  for (const Value& e : saved->listPart()) out->set(e, e);
   t_->set("out", Value(out));
 }
 
