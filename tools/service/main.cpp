@@ -1,19 +1,17 @@
 // zorvel-standin: runs the stand-in music service until interrupted.
 #include "service.h"
 
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
-
-zvservice::Service *running = nullptr;
-
-void onSignal(int) {
-  if (running) running->stop();
-}
 
 const char *kUsage =
     "usage: zorvel-standin --port N|0 --db PATH --data DIR [options]\n"
@@ -90,21 +88,44 @@ int main(int argc, char **argv) {
     return 2;
   }
 
+  // INT and TERM are taken by sigwait below, not by a handler: stopping the server is no work
+  // for a signal handler. Blocked before any thread starts, so every thread inherits it.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
   zvservice::Service service(s);
   std::string error;
   if (!service.start(error)) {
     std::cerr << "zorvel-standin: " << error << "\n";
     return 1;
   }
-  running = &service;
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
   std::string url = service.baseUrl();
   if (!url.empty() && url.back() == '/') url.pop_back();
   std::cout << "listening on " << url << "\n";
   if (printPort) std::cout << service.port() << "\n";
   std::cout.flush();
-  bool ok = service.run();
-  running = nullptr;
-  return ok ? 0 : 1;
+  std::atomic<bool> done{false};
+  bool ok = true;
+  std::thread server([&] {
+    ok = service.run();
+    done = true;
+  });
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    // A stop before the server accepts would be lost.
+    while (!service.running() && !done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    service.stop();
+  });
+  server.join();
+  if (!ok) {
+    std::cerr << "zorvel-standin: the server stopped unexpectedly\n";
+    waiter.detach();
+    return 1;
+  }
+  waiter.join();
+  return 0;
 }
