@@ -181,6 +181,7 @@ struct Service::Impl {
   std::int64_t urlTtl = 600;
   std::int64_t gameId = 7;
   std::int64_t pointsPerGame = 10;
+  std::string decoyRecord;  // checked for unknown e-mails, so both failures cost the same
 
   std::mutex tokenMutex;
   std::unordered_map<std::string, std::int64_t> tokens;  // token -> expiry
@@ -269,6 +270,7 @@ bool Service::Impl::loadSettings(std::string &error) {
     error = "token_ttl_s and signed_url_ttl_s must be positive";
     return false;
   }
+  decoyRecord = hashPassword(randomHex(16));
   // A fresh signing key per run unless one is set: URLs are short-lived anyway.
   urlSecret = envOr("ZORVEL_URL_SECRET", randomHex(32));
   return true;
@@ -383,8 +385,9 @@ void Service::Impl::login(const Request &req, Response &res) {
   if (!pass || pass->empty()) errors.push_back("pass is required");
   if (!errors.empty()) return fail(res, 422, errors);
   auto m = store.memberByEmail(trim(*user));
-  // The same answer for an unknown e-mail and a wrong password.
-  if (!m || !verifyPassword(*pass, m->passwordRecord))
+  // The same answer, after the same work, for an unknown e-mail and a wrong password.
+  bool match = verifyPassword(*pass, m ? m->passwordRecord : decoyRecord) && m;
+  if (!match)
     return reply(res, 200, {{"status", "failed"}, {"message", "Invalid e-mail or password."}});
   std::string full = m->lastname.empty() ? m->firstname : m->firstname + " " + m->lastname;
   reply(res, 200,
