@@ -36,7 +36,16 @@ struct KitState {
 };
 
 KitState& K() {
-  static KitState k;
+  // The script libraries exist before any kit module, as the platform's own do.
+  static KitState k = [] {
+    KitState s;
+    for (const char* n : {"string", "table", "io", "math", "display", "transition"}) {
+      auto t = Table::make();
+      s.libraries.emplace(n, t);
+      s.globals->set(n, Value(t));
+    }
+    return s;
+  }();
   return k;
 }
 
