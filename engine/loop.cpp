@@ -107,11 +107,22 @@ void drainPosted() {
 
 void initLoop(const LoopConfig& cfg) {
   auto& s = S();
+  static bool enterFrameStage = false;
+  if (!enterFrameStage) {
+    enterFrameStage = true;
+    // The per-frame event everything animated or counted listens to.
+    addFrameStage(400, "enterFrame", [](double now) {
+      if (!runtime().hasAny("enterFrame")) return;
+      runtime().dispatch(Table::make({{"name", "enterFrame"}, {"time", now}, {"frame", static_cast<double>(S().frames)}}));
+    });
+  }
   s.cfg = cfg;
   s.virtualNow = 0;
   s.start = std::chrono::steady_clock::now();
   s.frames = 0;
   s.nextFrame = frameInterval();
+  // Timers of the previous run are gone: handles held elsewhere must say so.
+  for (auto& t : s.timers) t->active = false;
   s.timers.clear();
   s.quit = false;
 }

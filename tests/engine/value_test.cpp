@@ -141,6 +141,18 @@ TEST(Loop, TimersFireAtExactVirtualTimes) {
   EXPECT_EQ(frameCount(), 1610 / 33);  // frames run at the configured rate on the way
 }
 
+TEST(Loop, EnterFrameEveryFrame) {
+  initLoop({30, true});
+  std::vector<double> times;
+  Value l = fn([&](const Args& a) { times.push_back(a[0].table()->num("time")); });
+  runtime().add("enterFrame", l);
+  advance(100);
+  runtime().remove("enterFrame", l);
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_NEAR(times[0], 1000.0 / 30, 1e-9);
+  EXPECT_NEAR(times[2], 3000.0 / 30, 1e-9);
+}
+
 TEST(Modules, RequireOnceUnknownAndUnrequire) {
   int loads = 0;
   registerModule("test/a", [&] { ++loads; return Value(Table::make()); });
