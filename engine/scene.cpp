@@ -221,7 +221,8 @@ struct Manager {
   }
 
   // Makes the view (and sends create) when the scene has none; puts it into layer, hidden.
-  void prepare(const SceneRef& s, const GroupRef& layer, const Value& params) {
+  void prepare(const SceneRef& s, GroupRef layer, const Value& params) {
+    if (!layer || !layer->isValid()) return;  // reset() from a listener: nothing to show into
     if (!viewLive(s)) {
       s->view_ = newGroup(layer);
       s->view_->setVisible(false);
