@@ -30,12 +30,6 @@ size_t posOf(const std::string& path) {
   return static_cast<size_t>(std::find(o.begin(), o.end(), path) - o.begin());
 }
 
-// The frame event the loop's enterFrame stage sends.
-void frameStage() {
-  addFrameStage(400, "enterFrame", [](double now) {
-    runtime().dispatch(Table::make({{"name", "enterFrame"}, {"time", now}}));
-  });
-}
 
 struct Loader : ::testing::Test {
   kittest::ScratchDirs dirs;
@@ -126,7 +120,6 @@ TEST_F(Loader, AFailingModuleStopsInitAndLeavesTheKitNotInitialised) {
 }
 
 TEST_F(Loader, FrameClockCountsFramesAndMeasuresTheDelta) {
-  frameStage();
   advance(100);  // the clock runs before the kit starts
   ASSERT_TRUE(mirn::init(Table::make({{"extras", Table::make()}})));
   EXPECT_EQ(mirn::getFrame(), 0);
