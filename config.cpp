@@ -16,8 +16,8 @@ namespace {
 
 std::string base64(const std::string& bytes) {
   std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
-  int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
+  int n =
+      EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   return std::string(reinterpret_cast<const char*>(out.data()), n > 0 ? n : 0);
 }
 
@@ -39,8 +39,10 @@ Settings read() {
       auto& t = *v.table();
       auto take = [&](const char* key, std::string& into) {
         engine::Value f = t.get(key);
-        if (f.isString()) into = f.asString();
-        else if (!f.isNil()) engine::logLine(std::string("config: settings field '") + key + "' is not text; ignored");
+        if (f.isString())
+          into = f.asString();
+        else if (!f.isNil())
+          engine::logLine(std::string("config: settings field '") + key + "' is not text; ignored");
       };
       take("sandboxURL", s.sandboxURL);
       take("productionURL", s.productionURL);
@@ -125,10 +127,17 @@ const bool registered = engine::registerModule("config", [] {
   auto c = content();
   auto m = metadata();
   return engine::Value(engine::Table::make({
-      {"content", engine::Table::make({{"width", c.width}, {"height", c.height}, {"scale", c.scale}, {"fps", c.fps},
-                                       {"imageSuffix", c.imageSuffix}, {"imageSuffixScale", c.imageSuffixScale}})},
-      {"application", engine::Table::make({{"name", m.appName}, {"version", m.version}, {"mode", m.mode},
-                                           {"packageId", m.packageId}, {"buildNumber", m.buildNumber}})},
+      {"content", engine::Table::make({{"width", c.width},
+                                       {"height", c.height},
+                                       {"scale", c.scale},
+                                       {"fps", c.fps},
+                                       {"imageSuffix", c.imageSuffix},
+                                       {"imageSuffixScale", c.imageSuffixScale}})},
+      {"application", engine::Table::make({{"name", m.appName},
+                                           {"version", m.version},
+                                           {"mode", m.mode},
+                                           {"packageId", m.packageId},
+                                           {"buildNumber", m.buildNumber}})},
   }));
 });
 }  // namespace

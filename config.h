@@ -30,9 +30,9 @@ struct Settings {
   // ZORVEL_CLIENT_CREDENTIAL, or else Base64 of id ":" secret from "clientId"/"clientSecret",
   // ZORVEL_CLIENT_ID/ZORVEL_CLIENT_SECRET. No default: a build carries no credential.
   std::string clientCredential;
-  std::string caFile;                                   // "caFile", ZORVEL_CA_FILE; empty: system CAs
-  std::string packageId = "com.zorvel.zorvelia";        // "packageId", ZORVEL_PACKAGE_ID
-  std::string buildNumber = "1";                        // "buildNumber", ZORVEL_BUILD_NUMBER
+  std::string caFile;                             // "caFile", ZORVEL_CA_FILE; empty: system CAs
+  std::string packageId = "com.zorvel.zorvelia";  // "packageId", ZORVEL_PACKAGE_ID
+  std::string buildNumber = "1";                  // "buildNumber", ZORVEL_BUILD_NUMBER
   // Credential-supply mode only: JSON list of {user, pass}; "testAccounts" (a list in the file)
   // or ZORVEL_TEST_ACCOUNTS (its JSON text).
   std::string testAccounts;

@@ -36,7 +36,8 @@ void create() {
 
   auto visual = Table::make({{"w", kWidth}, {"h", kHeight}, {"anchorY", 1}});
   // On the stage itself, outside every scene, so a change of scene leaves it alone.
-  s.picture = mirn::display::newImageRect(engine::stage(), mirn::centerX, mirn::bottom, "images/game/busy2.png", visual);
+  s.picture =
+      mirn::display::newImageRect(engine::stage(), mirn::centerX, mirn::bottom, "images/game/busy2.png", visual);
   if (!s.picture) {
     engine::logLine("busy: images/game/busy2.png could not be loaded; no busy overlay");
     return;
@@ -58,14 +59,18 @@ void create() {
 
 void show() {
   auto& p = S().picture;
-  if (p && p->isValid()) p->setVisible(true);
-  else if (!S().created) engine::logLine("busy: show before create");
+  if (p && p->isValid())
+    p->setVisible(true);
+  else if (!S().created)
+    engine::logLine("busy: show before create");
 }
 
 void hide() {
   auto& p = S().picture;
-  if (p && p->isValid()) p->setVisible(false);
-  else if (!S().created) engine::logLine("busy: hide before create");
+  if (p && p->isValid())
+    p->setVisible(false);
+  else if (!S().created)
+    engine::logLine("busy: hide before create");
 }
 
 engine::ObjRef overlay() { return S().picture; }

@@ -31,7 +31,8 @@ TableRef build() {
   if (supplyCreds && !productionMode) {
     c->set("supplyCreds", true);
     // Test accounts carry passwords, so they come from the settings, never from the build.
-    Value accounts = engine::json::decode(config::settings().testAccounts.empty() ? "[]" : config::settings().testAccounts);
+    Value accounts =
+        engine::json::decode(config::settings().testAccounts.empty() ? "[]" : config::settings().testAccounts);
     if (!accounts.isTable()) {
       engine::logLine("common: the testAccounts setting is not a JSON list; no test accounts");
       accounts = Table::make();

@@ -33,10 +33,10 @@ TableRef moduleTable() {
   static TableRef t = [] {
     auto m = Table::make();
     m->set("checkCode", engine::fn([](const Args& a) -> Value {
-      TableRef c = !a.empty() && a[0].isTable() ? a[0].table() : nullptr;
-      auto r = checkCode(c, a.size() > 1 && a[1].truthy());
-      return Table::list({r.isError, r.status});
-    }));
+             TableRef c = !a.empty() && a[0].isTable() ? a[0].table() : nullptr;
+             auto r = checkCode(c, a.size() > 1 && a[1].truthy());
+             return Table::list({r.isError, r.status});
+           }));
     return m;
   }();
   return t;

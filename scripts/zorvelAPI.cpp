@@ -43,9 +43,7 @@ State& S() {
   return s;
 }
 
-TableRef freshUser(const std::string& token) {
-  return Table::make({{"user", ""}, {"pass", ""}, {"authToken", token}});
-}
+TableRef freshUser(const std::string& token) { return Table::make({{"user", ""}, {"pass", ""}, {"authToken", token}}); }
 
 // The module's state is set up by its loader; C++ callers reach it through this, which loads
 // the module first when nobody has yet.
@@ -69,7 +67,10 @@ std::string maskedText(const TableRef& t) {
   t->each([&](const Value& k, const Value& v) {
     if (!first) out += ", ";
     first = false;
-    out += k.toString() + "=" + (isSecretKey(k) ? std::string("<hidden>") : v.isTable() ? std::string("{...}") : v.toString());
+    out += k.toString() + "=" +
+           (isSecretKey(k) ? std::string("<hidden>")
+            : v.isTable()  ? std::string("{...}")
+                           : v.toString());
   });
   return out + "}";
 }
@@ -137,8 +138,10 @@ TableRef decodeBody(const Value& body) {
 void stripLyrics(const TableRef& t, std::unordered_set<const Table*>& seen) {
   if (!t || !seen.insert(t.get()).second) return;
   for (auto& [k, v] : t->pairs()) {
-    if (k.isString() && k.asString().find("lyric") != std::string::npos) t->set(k, Value());
-    else if (v.isTable()) stripLyrics(v.table(), seen);
+    if (k.isString() && k.asString().find("lyric") != std::string::npos)
+      t->set(k, Value());
+    else if (v.isTable())
+      stripLyrics(v.table(), seen);
   }
 }
 
@@ -184,9 +187,9 @@ void banner(const char* name, const TableRef& rParams) {
 
 struct Send {
   std::string method = "GET";
-  std::string path;                // after the prefix
-  TableRef form;                   // POST/PUT fields
-  std::string authorization;       // set: the only header (token request)
+  std::string path;           // after the prefix
+  TableRef form;              // POST/PUT fields
+  std::string authorization;  // set: the only header (token request)
   bool tokenRequest = false;
 };
 
@@ -204,7 +207,8 @@ void send(const std::string& eventName, const Send& r, ReplyCallback onReply) {
   p.timeout = s.timeoutSeconds;
   if (s.diagnostics) {
     engine::logLine(r.method + " " + url);
-    engine::logLine("  Authorization: <hidden>" + std::string(r.tokenRequest ? "" : "\n  Content-Type: application/x-www-form-urlencoded"));
+    engine::logLine("  Authorization: <hidden>" +
+                    std::string(r.tokenRequest ? "" : "\n  Content-Type: application/x-www-form-urlencoded"));
     if (r.form) engine::logLine("  body " + maskedText(r.form));
   }
   engine::http::request(url, r.method, std::move(p),
@@ -327,8 +331,8 @@ void doIAPSongsSearch(const TableRef& rParams, const TableRef& listeners) {
 }
 
 void doIAPArtistsSearch_old_200707(const TableRef& rParams, const TableRef& listeners) {
-  searchRequest("doIAPArtistsSearch_old_200707", "onIAPArtistsSearch", "iap/listing/search_artists/", false, 3,
-                rParams, listeners);
+  searchRequest("doIAPArtistsSearch_old_200707", "onIAPArtistsSearch", "iap/listing/search_artists/", false, 3, rParams,
+                listeners);
 }
 
 void doIAPSongsSearch_old_200707(const TableRef& rParams, const TableRef& listeners) {
@@ -355,8 +359,8 @@ void markSongAsOwned(const TableRef& rParams, const TableRef& listeners) {
 void getLeaderBoard(const TableRef& rParams, const TableRef&) {
   if (!begin("getLeaderBoard", rParams)) return;
   Send r;
-  r.path = "games/leaderboard/topinsong/" + text(param(rParams, "gameID", 1)) + "/" + text(param(rParams, "songID", 0)) +
-           "/" + text(param(rParams, "count", 20));
+  r.path = "games/leaderboard/topinsong/" + text(param(rParams, "gameID", 1)) + "/" +
+           text(param(rParams, "songID", 0)) + "/" + text(param(rParams, "count", 20));
   send("onGetLeaderBoard", r, nullptr);
 }
 
@@ -409,7 +413,9 @@ void getTNC(const TableRef& rParams, const TableRef&) { simpleGet("getTNC", "hel
 void getPrivacy(const TableRef& rParams, const TableRef&) {
   simpleGet("getPrivacy", "help/privacy_policy_mobile", "onGetPrivacy", rParams);
 }
-void getGenres(const TableRef& rParams, const TableRef&) { simpleGet("getGenres", "core/genres", "onGetGenres", rParams); }
+void getGenres(const TableRef& rParams, const TableRef&) {
+  simpleGet("getGenres", "core/genres", "onGetGenres", rParams);
+}
 
 void registerNewUser(const TableRef& record, const TableRef& listeners) {
   if (!begin("registerNewUser", record)) return;
@@ -490,9 +496,9 @@ TableRef moduleTable() {
     using Fn = void (*)(const TableRef&, const TableRef&);
     auto def = [&](const char* name, Fn f) {
       m->set(name, engine::fn([f](const Args& a) {
-        auto tab = [&](size_t i) -> TableRef { return a.size() > i && a[i].isTable() ? a[i].table() : nullptr; };
-        f(tab(0), tab(1));
-      }));
+               auto tab = [&](size_t i) -> TableRef { return a.size() > i && a[i].isTable() ? a[i].table() : nullptr; };
+               f(tab(0), tab(1));
+             }));
     };
     def("authEn", authEn);
     def("login", login);
@@ -514,8 +520,8 @@ TableRef moduleTable() {
     def("doIAPArtistsSearch_old_200707", doIAPArtistsSearch_old_200707);
     def("doIAPSongsSearch_old_200707", doIAPSongsSearch_old_200707);
     m->set("clearDL", engine::fn([](const Args& a) {
-      if (!a.empty() && !a[0].isNil()) clearDL(text(a[0]));
-    }));
+             if (!a.empty() && !a[0].isNil()) clearDL(text(a[0]));
+           }));
     m->set("resetUser", engine::fn([](const Args& a) { resetUser(!a.empty() && a[0].truthy()); }));
     m->set("isLoggedIn", engine::fn([](const Args&) { return isLoggedIn(); }));
     m->set("dumpUser", engine::fn([](const Args&) { dumpUser(); }));

@@ -49,7 +49,7 @@ void getTopSongsAndRecentlySold(const TableRef& rParams = nullptr, const TableRe
 void doIAPArtistsSearch(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
 // As above on iap/listing/user_search_songs/ (recordLimits = 3). Event onAIPSongsSearch.
 void doIAPSongsSearch(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
-// PUT iap/transaction/add: app_id, user_id, song_id. Event onMarkSongAsOwned. Status "success":
+// PUT iap/transaction/add: app_id, user_id (left out before a log-in), song_id. Event onMarkSongAsOwned. Status "success":
 // onSuccess(); otherwise onFailure().
 void markSongAsOwned(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
 // GET games/leaderboard/topinsong/<gameID = 1>/<songID = 0>/<count = 20>. Event onGetLeaderBoard.
@@ -68,7 +68,8 @@ void getGenres(const TableRef& rParams = nullptr, const TableRef& listeners = nu
 // POST core/registration from the sign-up record (email, password, artist, name, genre1..3).
 // Event onRegisteredUser. Status "success": onSuccess(reply); otherwise onFailure(reply).
 void registerNewUser(const TableRef& record = nullptr, const TableRef& listeners = nullptr);
-// POST core/pointssystem/addpoints/regular: user_id, song_id (the shared state's curSongID).
+// POST core/pointssystem/addpoints/regular: user_id (left out before a log-in), song_id (the
+// shared state's curSongID).
 // Event onAddedPointsToGame.
 void addPointsToGame(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
 

@@ -32,20 +32,33 @@ TEST(Common, FieldsAtLoad) {
   mirn::computeVariables();
   TableRef c = zv::common();
   std::vector<std::pair<const char*, Value>> expected = {
-      {"serverWorksEn", true},     {"zorvelAPIEn", true},       {"enableResumeLogic", true},
+      {"serverWorksEn", true},
+      {"zorvelAPIEn", true},
+      {"enableResumeLogic", true},
       {"enableSkipButton", false},  // the desktop is not iOS
-      {"allowSplashTouch", false}, {"useAddPointAPI", false},   {"debug_onBackFakesOnGameOver", false},
-      {"noAccountMode", false},    {"gameID", 7},               {"leaderboardCount", 20},
-      {"rocketSpeed", 500},        {"autoRemoveRule", true},    {"removeDuration", 10000},
-      {"maxRows", 5},              {"minLen", 2},               {"sfxChannelStart", 5},
+      {"allowSplashTouch", false},
+      {"useAddPointAPI", false},
+      {"debug_onBackFakesOnGameOver", false},
+      {"noAccountMode", false},
+      {"gameID", 7},
+      {"leaderboardCount", 20},
+      {"rocketSpeed", 500},
+      {"autoRemoveRule", true},
+      {"removeDuration", 10000},
+      {"maxRows", 5},
+      {"minLen", 2},
+      {"sfxChannelStart", 5},
       {"currentLyrics", "Support your favorite artists register with Zorvel today"},
-      {"backBInset", 20},          {"lineStrokeWidth", 2},      {"score", 0},
-      {"gameIsRunning", false},    {"ignoreOnSongComplete", false},
+      {"backBInset", 20},
+      {"lineStrokeWidth", 2},
+      {"score", 0},
+      {"gameIsRunning", false},
+      {"ignoreOnSongComplete", false},
   };
   for (auto& [k, v] : expected) EXPECT_EQ(c->get(k), v) << k;
-  for (const char* unset : {"gameIsPaused", "inPlay", "playMusicFunc", "curSongID", "curSong", "currentSongFileName",
-                            "leaderBoardResponseMode", "genres_details", "sign_up", "readTNC", "supplyCreds",
-                            "account", "curAccount"})
+  for (const char* unset :
+       {"gameIsPaused", "inPlay", "playMusicFunc", "curSongID", "curSong", "currentSongFileName",
+        "leaderBoardResponseMode", "genres_details", "sign_up", "readTNC", "supplyCreds", "account", "curAccount"})
     EXPECT_TRUE(c->get(unset).isNil()) << unset;
 
   TableRef colors = c->sub("colors");
@@ -113,8 +126,9 @@ TEST(Config, SettingsLayers) {
   EXPECT_EQ(zv::config::baseURL(true).back(), '/');
 
   std::string file = pathFor("zorvelia-settings.json", Dir::Documents);
-  ASSERT_TRUE(writeFileAtomic(file, R"({"productionURL":"https://p.example.org/api","clientId":"zorvel-demo",)"
-                                    R"("clientSecret":"Kp4vX9mQ2tR7wLz","caFile":"/etc/zv-ca.pem","packageId":"org.x.game"})"));
+  ASSERT_TRUE(
+      writeFileAtomic(file, R"({"productionURL":"https://p.example.org/api","clientId":"zorvel-demo",)"
+                            R"("clientSecret":"Kp4vX9mQ2tR7wLz","caFile":"/etc/zv-ca.pem","packageId":"org.x.game"})"));
   s = zv::config::reloadSettings();
   EXPECT_EQ(zv::config::baseURL(true), "https://p.example.org/api/");
   EXPECT_EQ(s.clientCredential, "em9ydmVsLWRlbW86S3A0dlg5bVEydFI3d0x6");  // Base64 of id ":" secret

@@ -69,7 +69,9 @@ TEST_F(StandIn, TokenLoginSongsAndSignedURL) {
   EXPECT_EQ(settings.clientCredential.size(), 36u);
   EXPECT_EQ(zv::common()->str("endpointURL"), service->baseUrl());
 
-  auto tok = await("onAuthToken", [&] { api::authEn(Table::make({{"apiToken", "Basic " + settings.clientCredential}})); });
+  auto tok = await("onAuthToken", [&] {
+    api::authEn(Table::make({{"apiToken", "Basic " + settings.clientCredential}}));
+  });
   ASSERT_TRUE(tok->flag("success"));
   EXPECT_EQ(tok->sub("response")->str("status"), "ok");
   ASSERT_TRUE(api::isLoggedIn());
@@ -94,7 +96,9 @@ TEST_F(StandIn, TokenLoginSongsAndSignedURL) {
   std::string file = info->sub("response")->get(1).get("song_filename").asString();
   ASSERT_FALSE(file.empty());
 
-  auto url = await("onGetPreSignedURL", [&] { api::getPreSignedURL(Table::make({{"filename", file}, {"fileType", "song"}})); });
+  auto url = await("onGetPreSignedURL", [&] {
+    api::getPreSignedURL(Table::make({{"filename", file}, {"fileType", "song"}}));
+  });
   ASSERT_TRUE(url->flag("success"));
   EXPECT_NE(url->sub("response")->str("cf_signed_url").find(file), std::string::npos);
 

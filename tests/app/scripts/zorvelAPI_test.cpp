@@ -123,8 +123,8 @@ struct Events {
   explicit Events(std::initializer_list<const char*> names) {
     for (auto n : names) {
       mirn::listen(n, Value(fn([this](const Args& a) {
-        if (!a.empty() && a[0].isTable()) all.push_back(a[0].table());
-      })));
+                     if (!a.empty() && a[0].isTable()) all.push_back(a[0].table());
+                   })));
     }
   }
   size_t count(const std::string& name) const {
@@ -136,9 +136,9 @@ struct Events {
 };
 
 const std::initializer_list<const char*> kEvents = {
-    "onAuthToken",     "onLoggedIn",        "onMyPurchasedSongs", "onGetSongInfo",   "onTopSongsAndRecentlySold",
-    "onIAPArtistsSearch", "onAIPSongsSearch", "onMarkSongAsOwned", "onGetLeaderBoard", "onGetPreSignedURL",
-    "onPostGameScore", "onGetTNC",          "onGetPrivacy",       "onGetGenres",     "onRegisteredUser",
+    "onAuthToken",        "onLoggedIn",       "onMyPurchasedSongs", "onGetSongInfo",    "onTopSongsAndRecentlySold",
+    "onIAPArtistsSearch", "onAIPSongsSearch", "onMarkSongAsOwned",  "onGetLeaderBoard", "onGetPreSignedURL",
+    "onPostGameScore",    "onGetTNC",         "onGetPrivacy",       "onGetGenres",      "onRegisteredUser",
     "onAddedPointsToGame"};
 
 class Client : public ::testing::Test {
@@ -181,52 +181,137 @@ TEST_F(Client, EveryRequestAsTheServiceReceivesIt) {
     std::map<std::string, std::string> form;  // "<absent>" for a field that must not be sent
   };
   std::vector<Case> cases = {
-      {"login", [&] { api::login(T({{"user", "me@x.org"}, {"pass", tricky}})); }, "POST",
-       "/api/public/v1/authen/user/login", {{"user", "me@x.org"}, {"pass", tricky}}},
-      {"getMyPurchasedSongs", [] { api::getMyPurchasedSongs(); }, "GET",
-       "/api/public/v1/games/purchasedsongs/7/UNKNOWN_USER", {}},
-      {"getSongInfo", [] { api::getSongInfo(T({{"songID", 12}})); }, "GET", "/api/public/v1/games/songs/12", {}},
+      {"login",
+       [&] {
+         api::login(T({{"user", "me@x.org"}, {"pass", tricky}}));
+       },
+       "POST",
+       "/api/public/v1/authen/user/login",
+       {{"user", "me@x.org"}, {"pass", tricky}}},
+      {"getMyPurchasedSongs",
+       [] { api::getMyPurchasedSongs(); },
+       "GET",
+       "/api/public/v1/games/purchasedsongs/7/UNKNOWN_USER",
+       {}},
+      {"getSongInfo",
+       [] {
+         api::getSongInfo(T({{"songID", 12}}));
+       },
+       "GET",
+       "/api/public/v1/games/songs/12",
+       {}},
       {"getSongInfo default", [] { api::getSongInfo(); }, "GET", "/api/public/v1/games/songs/0", {}},
-      {"getTopSongsAndRecentlySold", [] { api::getTopSongsAndRecentlySold(); }, "GET",
-       "/api/public/v1/iap/listing/basic/7/UNKNOWN_USER", {}},
-      {"doIAPArtistsSearch", [] { api::doIAPArtistsSearch(T({{"searchString", "Rock & Roll!"}, {"page", 2}})); },
-       "GET", "/api/public/v1/iap/listing/user_search_artists/7/UNKNOWN_USER/Rock+%26+Roll%21/1000/2", {}},
-      {"doIAPSongsSearch", [] { api::doIAPSongsSearch(); }, "GET",
-       "/api/public/v1/iap/listing/user_search_songs/7/UNKNOWN_USER/zorvel/3/1", {}},
-      {"markSongAsOwned", [] { api::markSongAsOwned(T({{"songID", 5}})); }, "PUT",
-       "/api/public/v1/iap/transaction/add", {{"app_id", "7"}, {"song_id", "5"}, {"user_id", "<absent>"}}},
-      {"getLeaderBoard", [] { api::getLeaderBoard(T({{"songID", 12}, {"gameID", 7}, {"count", 20}})); }, "GET",
-       "/api/public/v1/games/leaderboard/topinsong/7/12/20", {}},
-      {"getLeaderBoard defaults", [] { api::getLeaderBoard(); }, "GET",
-       "/api/public/v1/games/leaderboard/topinsong/1/0/20", {}},
-      {"getPreSignedURL", [] { api::getPreSignedURL(T({{"filename", "song-1.mp3"}, {"fileType", "song"}})); }, "GET",
-       "/api/public/v1/utilities/aws/cloudfront/signed_url/song-1.mp3?filetype=song", {}},
-      {"postGameScore", [] { api::postGameScore(T({{"songID", 3}, {"gameID", 7}, {"score", 120}})); }, "POST",
-       "/api/public/v1/games/scores", {{"app_id", "7"}, {"score", "120"}, {"song_id", "3"}, {"user_id", "<absent>"}}},
-      {"postGameScore defaults", [] { api::postGameScore(); }, "POST", "/api/public/v1/games/scores",
+      {"getTopSongsAndRecentlySold",
+       [] { api::getTopSongsAndRecentlySold(); },
+       "GET",
+       "/api/public/v1/iap/listing/basic/7/UNKNOWN_USER",
+       {}},
+      {"doIAPArtistsSearch",
+       [] {
+         api::doIAPArtistsSearch(T({{"searchString", "Rock & Roll!"}, {"page", 2}}));
+       },
+       "GET",
+       "/api/public/v1/iap/listing/user_search_artists/7/UNKNOWN_USER/Rock+%26+Roll%21/1000/2",
+       {}},
+      {"doIAPSongsSearch",
+       [] { api::doIAPSongsSearch(); },
+       "GET",
+       "/api/public/v1/iap/listing/user_search_songs/7/UNKNOWN_USER/zorvel/3/1",
+       {}},
+      {"markSongAsOwned",
+       [] {
+         api::markSongAsOwned(T({{"songID", 5}}));
+       },
+       "PUT",
+       "/api/public/v1/iap/transaction/add",
+       {{"app_id", "7"}, {"song_id", "5"}, {"user_id", "<absent>"}}},
+      {"getLeaderBoard",
+       [] {
+         api::getLeaderBoard(T({{"songID", 12}, {"gameID", 7}, {"count", 20}}));
+       },
+       "GET",
+       "/api/public/v1/games/leaderboard/topinsong/7/12/20",
+       {}},
+      {"getLeaderBoard defaults",
+       [] { api::getLeaderBoard(); },
+       "GET",
+       "/api/public/v1/games/leaderboard/topinsong/1/0/20",
+       {}},
+      {"getPreSignedURL",
+       [] {
+         api::getPreSignedURL(T({{"filename", "song-1.mp3"}, {"fileType", "song"}}));
+       },
+       "GET",
+       "/api/public/v1/utilities/aws/cloudfront/signed_url/song-1.mp3?filetype=song",
+       {}},
+      {"postGameScore",
+       [] {
+         api::postGameScore(T({{"songID", 3}, {"gameID", 7}, {"score", 120}}));
+       },
+       "POST",
+       "/api/public/v1/games/scores",
+       {{"app_id", "7"}, {"score", "120"}, {"song_id", "3"}, {"user_id", "<absent>"}}},
+      {"postGameScore defaults",
+       [] { api::postGameScore(); },
+       "POST",
+       "/api/public/v1/games/scores",
        {{"app_id", "1"}, {"score", "0"}, {"song_id", "0"}}},
       {"getTNC", [] { api::getTNC(); }, "GET", "/api/public/v1/help/tnc_mobile", {}},
       {"getPrivacy", [] { api::getPrivacy(); }, "GET", "/api/public/v1/help/privacy_policy_mobile", {}},
       {"getGenres", [] { api::getGenres(); }, "GET", "/api/public/v1/core/genres", {}},
       {"registerNewUser",
        [&] {
-         api::registerNewUser(T({{"email", "new@x.org"}, {"password", tricky}, {"artist", true}, {"name", "Ann Lee"},
-                                 {"genre1", 2}, {"genre3", 4}, {"city", "Oslo"}, {"state", "NO"}}));
+         api::registerNewUser(T({{"email", "new@x.org"},
+                                 {"password", tricky},
+                                 {"artist", true},
+                                 {"name", "Ann Lee"},
+                                 {"genre1", 2},
+                                 {"genre3", 4},
+                                 {"city", "Oslo"},
+                                 {"state", "NO"}}));
        },
-       "POST", "/api/public/v1/core/registration",
-       {{"email", "new@x.org"}, {"password", tricky}, {"repassword", tricky}, {"type", "A"}, {"agreement", "1"},
-        {"genres1", "2"}, {"genres2", "<absent>"}, {"genres3", "4"}, {"firstname", "Ann Lee"},
-        {"city", "<absent>"}, {"state", "<absent>"}}},
-      {"registerNewUser fan", [] { api::registerNewUser(T({{"email", "f@x.org"}, {"password", "p"}})); }, "POST",
-       "/api/public/v1/core/registration", {{"type", "F"}, {"genres1", "<absent>"}}},
-      {"addPointsToGame", [] { api::addPointsToGame(); }, "POST", "/api/public/v1/core/pointssystem/addpoints/regular",
+       "POST",
+       "/api/public/v1/core/registration",
+       {{"email", "new@x.org"},
+        {"password", tricky},
+        {"repassword", tricky},
+        {"type", "A"},
+        {"agreement", "1"},
+        {"genres1", "2"},
+        {"genres2", "<absent>"},
+        {"genres3", "4"},
+        {"firstname", "Ann Lee"},
+        {"city", "<absent>"},
+        {"state", "<absent>"}}},
+      {"registerNewUser fan",
+       [] {
+         api::registerNewUser(T({{"email", "f@x.org"}, {"password", "p"}}));
+       },
+       "POST",
+       "/api/public/v1/core/registration",
+       {{"type", "F"}, {"genres1", "<absent>"}}},
+      {"addPointsToGame",
+       [] { api::addPointsToGame(); },
+       "POST",
+       "/api/public/v1/core/pointssystem/addpoints/regular",
        {{"song_id", "9"}, {"user_id", "<absent>"}}},
-      {"getMyPurchasedSongs_old", [] { api::getMyPurchasedSongs_old(); }, "GET",
-       "/api/public/v1/core/users/UNKNOWN_USER/mypurchasedsongs", {}},
-      {"doIAPArtistsSearch_old_200707", [] { api::doIAPArtistsSearch_old_200707(T({{"searchString", "a b"}})); },
-       "GET", "/api/public/v1/iap/listing/search_artists/7/a+b/3/1", {}},
-      {"doIAPSongsSearch_old_200707", [] { api::doIAPSongsSearch_old_200707(); }, "GET",
-       "/api/public/v1/iap/listing/search_songs/7/zorvel/3/1", {}},
+      {"getMyPurchasedSongs_old",
+       [] { api::getMyPurchasedSongs_old(); },
+       "GET",
+       "/api/public/v1/core/users/UNKNOWN_USER/mypurchasedsongs",
+       {}},
+      {"doIAPArtistsSearch_old_200707",
+       [] {
+         api::doIAPArtistsSearch_old_200707(T({{"searchString", "a b"}}));
+       },
+       "GET",
+       "/api/public/v1/iap/listing/search_artists/7/a+b/3/1",
+       {}},
+      {"doIAPSongsSearch_old_200707",
+       [] { api::doIAPSongsSearch_old_200707(); },
+       "GET",
+       "/api/public/v1/iap/listing/search_songs/7/zorvel/3/1",
+       {}},
   };
   for (auto& c : cases) {
     size_t before = server.requests().size();
@@ -254,8 +339,9 @@ TEST_F(Client, TokenAndLoginShapeLaterRequests) {
   server.script("token", {200, R"({"status":"ok","token":"T-1"})"});
   TableRef okArgs;
   one([&] {
-    api::authEn(T({{"apiToken", "Basic Y2xpZW50OnNlY3JldA=="}}),
-                api::callbacks([&](const Args& a) { okArgs = a.size() == 2 && a[1].isTable() ? a[1].table() : nullptr; }));
+    api::authEn(T({{"apiToken", "Basic Y2xpZW50OnNlY3JldA=="}}), api::callbacks([&](const Args& a) {
+                  okArgs = a.size() == 2 && a[1].isTable() ? a[1].table() : nullptr;
+                }));
   });
   auto reqs = server.requests();
   ASSERT_EQ(reqs.size(), 1u);
@@ -294,7 +380,9 @@ TEST_F(Client, TokenAndLoginShapeLaterRequests) {
   EXPECT_EQ(server.requests().back().authorization, "Bearer NONE");
   server.script("token", {200, R"({"status":"denied","token":"T-2"})"});
   bool failed = false;
-  auto ev = one([&] { api::authEn(T({{"apiToken", "Basic x"}}), api::callbacks({}, [&](const Args&) { failed = true; })); });
+  auto ev = one([&] {
+    api::authEn(T({{"apiToken", "Basic x"}}), api::callbacks({}, [&](const Args&) { failed = true; }));
+  });
   EXPECT_TRUE(failed);
   EXPECT_TRUE(ev->flag("success"));  // the transfer succeeded; the callback judged the token
   one([] { api::getTNC(); });
@@ -338,13 +426,17 @@ TEST_F(Client, CompletionsBecomeOneEventEach) {
     });
     EXPECT_EQ(ev->str("name"), "onRegisteredUser") << c.what;
     EXPECT_EQ(ev->get("success"), Value(c.success)) << c.what;
-    if (c.errorCode) EXPECT_EQ(ev->num("errorCode"), c.errorCode) << c.what;
-    else EXPECT_TRUE(ev->get("errorCode").isNil()) << c.what;
+    if (c.errorCode)
+      EXPECT_EQ(ev->num("errorCode"), c.errorCode) << c.what;
+    else
+      EXPECT_TRUE(ev->get("errorCode").isNil()) << c.what;
     TableRef r = ev->sub("response");
     ASSERT_TRUE(r) << c.what;
     EXPECT_EQ(r->count(), c.responseCount) << c.what;
-    if (c.endpoint) EXPECT_EQ(r->str("_req_endpoint"), server.base() + "api/public/v1/core/registration") << c.what;
-    else EXPECT_TRUE(r->get("_req_endpoint").isNil()) << c.what;
+    if (c.endpoint)
+      EXPECT_EQ(r->str("_req_endpoint"), server.base() + "api/public/v1/core/registration") << c.what;
+    else
+      EXPECT_TRUE(r->get("_req_endpoint").isNil()) << c.what;
     EXPECT_EQ(calls, c.callback ? 1 : 0) << c.what;
   }
   EXPECT_EQ(events.all.size(), cases.size());
@@ -368,7 +460,9 @@ TEST_F(Client, SearchRepliesLoseLyricsAtEveryDepth) {
                 {200, R"({"lyrics":"x","items":[{"id":1,"song_lyric_tx":"la","info":{"lyric":1,"k":2}}]})"});
   TableRef got;
   auto ev = one([&] {
-    api::doIAPSongsSearch(nullptr, api::callbacks([&](const Args& a) { got = a.size() == 1 && a[0].isTable() ? a[0].table() : nullptr; }));
+    api::doIAPSongsSearch(nullptr, api::callbacks([&](const Args& a) {
+                            got = a.size() == 1 && a[0].isTable() ? a[0].table() : nullptr;
+                          }));
   });
   EXPECT_EQ(ev->str("name"), "onAIPSongsSearch");
   ASSERT_TRUE(got);
@@ -404,7 +498,8 @@ TEST(ClientNetwork, NothingListening) {
   zv::common()->set("endpointURL", "http://127.0.0.1:" + std::to_string(unusedPort()) + "/");
   int calls = 0;
   api::getGenres();
-  api::login(T({{"user", "a"}, {"pass", "b"}}), api::callbacks([&](const Args&) { ++calls; }, [&](const Args&) { ++calls; }));
+  api::login(T({{"user", "a"}, {"pass", "b"}}),
+             api::callbacks([&](const Args&) { ++calls; }, [&](const Args&) { ++calls; }));
   ASSERT_TRUE(http::runUntil([&] { return events.all.size() == 2; }, 10000));
   for (auto& ev : events.all) {
     EXPECT_EQ(ev->get("success"), Value(false));
@@ -425,7 +520,8 @@ TEST_F(Client, TimeoutIsANetworkError) {
 }
 
 TEST_F(Client, SignedURLSkipRules) {
-  server.script("utilities/aws/cloudfront/signed_url/missing.mp3", {200, R"({"cf_signed_url":"http://x/missing.mp3"})"});
+  server.script("utilities/aws/cloudfront/signed_url/missing.mp3",
+                {200, R"({"cf_signed_url":"http://x/missing.mp3"})"});
   auto ask = [](const char* name) { api::getPreSignedURL(T({{"filename", name}, {"fileType", "song"}})); };
   ask("missing.mp3");
   ask("missing.mp3");
@@ -451,7 +547,8 @@ TEST_F(Client, SignedURLSkipRules) {
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(events.all.size(), 1u);
   bool refused = false;
-  for (auto& l : lines) refused |= l.find("refused") != std::string::npos && l.find("../../etc/passwd") != std::string::npos;
+  for (auto& l : lines)
+    refused |= l.find("refused") != std::string::npos && l.find("../../etc/passwd") != std::string::npos;
   EXPECT_TRUE(refused);
 
   api::clearDL("missing.mp3");
