@@ -49,8 +49,8 @@ void getTopSongsAndRecentlySold(const TableRef& rParams = nullptr, const TableRe
 void doIAPArtistsSearch(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
 // As above on iap/listing/user_search_songs/ (recordLimits = 3). Event onAIPSongsSearch.
 void doIAPSongsSearch(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
-// PUT iap/transaction/add: app_id, user_id (left out before a log-in), song_id. Event onMarkSongAsOwned. Status "success":
-// onSuccess(); otherwise onFailure().
+// PUT iap/transaction/add: app_id, user_id (left out before a log-in), song_id.
+// Event onMarkSongAsOwned. Status "success": onSuccess(); otherwise onFailure().
 void markSongAsOwned(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
 // GET games/leaderboard/topinsong/<gameID = 1>/<songID = 0>/<count = 20>. Event onGetLeaderBoard.
 void getLeaderBoard(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
