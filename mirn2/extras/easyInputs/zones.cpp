@@ -1,0 +1,96 @@
+// The tap zone shared by the one-touch and two-touch schemes.
+#include "mirn2/extras/easyInputs/zones.h"
+
+#include "engine/log.h"
+#include "mirn2/core/display/extended.h"
+#include "mirn2/core/extensions/table.h"
+#include "mirn2/core/functions.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::easyInputs {
+
+using engine::Args;
+using engine::ObjRef;
+using engine::Table;
+using engine::TableRef;
+using engine::Value;
+
+TableRef schemes() {
+  TableRef t = kit()->sub("easyInputs");
+  if (!t) {
+    t = Table::make();
+    kit()->set("easyInputs", Value(t));
+  }
+  return t;
+}
+
+namespace zones {
+
+void paint(const ObjRef& zone, const TableRef& fill) {
+  engine::Color c{1, 0, 0, 1};
+  if (zone && zone->isValid() && fill && engine::colorFromValue(Value(fill), c)) zone->setFillColor(c);
+}
+
+void paintWhite(const ObjRef& zone) {
+  if (zone && zone->isValid()) zone->setFillColor({1, 1, 1, 1});
+}
+
+void postKey(const std::string& eventName, const TableRef& keyEvent, const char* phase) {
+  TableRef copy = tbl::deepCopy(keyEvent);
+  copy->set("name", Value());
+  copy->set("phase", phase);
+  post(eventName, copy);
+}
+
+ObjRef make(const engine::GroupRef& group, double x, double y, double w, double h, const Spec& spec) {
+  ObjRef zone = display::newRect(group, x, y,
+                                 Table::make({{"w", w},
+                                              {"h", h},
+                                              {"fill", Value(spec.fill)},
+                                              {"alpha", spec.alpha},
+                                              {"isHitTestable", true}}));
+  if (!zone) return nullptr;
+  std::weak_ptr<engine::DisplayObject> weak = zone;
+  zone->set("touch", Value(engine::fn([weak, spec](const Args& a) {
+              auto z = weak.lock();
+              TableRef ev = a.size() > 1 ? a[1].table() : nullptr;
+              if (!z || !ev) return false;
+              if (spec.sleeping && spec.sleeping()) return false;
+              std::string phase = ev->str("phase");
+              int id = static_cast<int>(ev->num("id", 1));
+              if (phase == "began") {
+                engine::setFocus(z, id);
+                z->set("isFocus", true);
+                if (spec.debugEn) paintWhite(z);
+              } else if ((phase == "ended" || phase == "cancelled") && z->get("isFocus").truthy()) {
+                engine::setFocus(nullptr, id);
+                z->set("isFocus", false);
+                if (spec.debugEn) paint(z, spec.fill);
+              }
+              // Moved events come many times a frame on some devices: one per frame is plenty,
+              // and none in a frame that already carried a touch of any kind.
+              double frame = static_cast<double>(getFrame());
+              if (phase != "moved" || z->get("__lfc") != Value(frame)) {
+                TableRef copy = tbl::shallowCopy(ev);
+                copy->set("name", Value());
+                post(spec.eventName, copy);
+              }
+              z->set("__lfc", frame);
+              return false;
+            })));
+  zone->addEventListener("touch", Value(zone));
+  return zone;
+}
+
+void destroyOnRemoval(const engine::GroupRef& helper) {
+  std::weak_ptr<engine::Group> weak = helper;
+  helper->addEventListener("finalize", Value(engine::fn([weak] {
+                             auto h = weak.lock();
+                             if (!h) return;
+                             Value d = h->get("destroy");
+                             if (d.isFunction()) d.call({Value(h)});
+                           })));
+}
+
+}  // namespace zones
+}  // namespace mirn::easyInputs

@@ -1,0 +1,37 @@
+// What the tap-zone schemes share: the kit's input-scheme table and the zone itself (its
+// touch handling with the one-moved-per-frame thinning, and the posting of key events).
+#pragma once
+#include <functional>
+#include <string>
+
+#include "engine/display.h"
+#include "engine/value.h"
+
+namespace mirn::easyInputs {
+
+// The kit's `easyInputs` table, made by the first input module that asks for it.
+engine::TableRef schemes();
+
+namespace zones {
+
+struct Spec {
+  std::string eventName;
+  engine::TableRef fill;   // the zone's colour list
+  double alpha = 0;
+  bool debugEn = false;
+  std::function<bool()> sleeping;  // the inputHelper's sleeping flag
+};
+
+// A hit-testable rectangle in group filled with spec.fill at spec.alpha, whose touch handler
+// posts spec.eventName with a copy of each touch event (see the module headers).
+engine::ObjRef make(const engine::GroupRef& group, double x, double y, double w, double h, const Spec& spec);
+// Paints the zone white (a press with debugEn) or back in its fill.
+void paint(const engine::ObjRef& zone, const engine::TableRef& fill);
+void paintWhite(const engine::ObjRef& zone);
+// Posts a key event under eventName: a deep copy without its name, the phase replaced.
+void postKey(const std::string& eventName, const engine::TableRef& keyEvent, const char* phase);
+// The inputHelper's finalize: removing the group runs its destroy while it is still there.
+void destroyOnRemoval(const engine::GroupRef& helper);
+
+}  // namespace zones
+}  // namespace mirn::easyInputs
