@@ -1,0 +1,229 @@
+// Labels and label presets.
+#include "mirn2/core/interfaces/labels.h"
+
+#include "engine/log.h"
+#include "engine/modules.h"
+#include "engine/system.h"
+#include "mirn2/core/colors.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::ifc {
+
+using engine::Args;
+using engine::Color;
+using engine::GroupRef;
+using engine::Table;
+using engine::TableRef;
+using engine::Value;
+
+namespace {
+
+TableRef& catalog() {
+  static TableRef t = Table::make();
+  return t;
+}
+
+// A colour list or {r=, g=, b=, a=} record; missing components read as 1.
+Color colorOf(const Value& v) {
+  Color c;
+  auto t = v.table();
+  if (!t) return c;
+  float* out[] = {&c.r, &c.g, &c.b, &c.a};
+  const char* names[] = {"r", "g", "b", "a"};
+  for (int i = 0; i < 4; ++i) {
+    Value x = t->get(i + 1);
+    if (x.isNil()) x = t->get(names[i]);
+    if (x.isNumber()) *out[i] = static_cast<float>(x.asNumber());
+  }
+  return c;
+}
+
+Value list(std::initializer_list<Value> v) { return Value(Table::list(v)); }
+Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+Value orList(const TableRef& t, std::initializer_list<Value> fallback) {
+  return t ? Value(t) : list(fallback);
+}
+bool isEmbossed(const LabelRef& l) { return l && l->kind() == engine::Kind::EmbossedText; }
+std::string textOf(const Value& v) { return v.isNil() ? std::string() : v.toString(); }
+
+void attachMethods(const LabelRef& l) {
+  std::weak_ptr<engine::TextObject> weak = l;
+  auto method = [&](const char* name, auto body) {
+    l->set(name, Value(engine::fn([weak, body](const Args& a) -> Value {
+             auto self = weak.lock();
+             if (!self || !self->isValid()) return Value();
+             // Called as a method (label:setText(t)) the label comes first.
+             Args rest = (!a.empty() && a[0].isObject() && a[0].obj() == self) ? Args(a.begin() + 1, a.end()) : a;
+             return body(self, rest);
+           })));
+  };
+  method("setText", [](const LabelRef& s, const Args& a) { return Value(setLabelText(s, arg(a, 0))); });
+  method("getText", [](const LabelRef& s, const Args&) { return Value(getLabelText(s)); });
+  method("setFillColors", [](const LabelRef& s, const Args& a) {
+    setFillColors(s, arg(a, 0), arg(a, 1), arg(a, 2));
+    return Value();
+  });
+}
+
+}  // namespace
+
+TableRef labelPresetsCatalog() { return catalog(); }
+
+void addLabelPreset(const std::string& presetName, const TableRef& params) {
+  TableRef p = params ? params : Table::make();
+  auto pick = [&](const char* key, Value def) {
+    Value v = p->get(key);
+    return v.isNil() ? def : v;
+  };
+  catalog()->set(presetName, Value(Table::make({
+                                 {"text", pick("text", "")},
+                                 {"font", pick("font", engine::kSystemFontBold)},
+                                 {"fontSize", pick("fontSize", 20)},
+                                 {"textColor", pick("textColor", list({1, 1, 1, 1}))},
+                                 {"emboss", pick("emboss", false)},
+                                 {"embossTextColor", pick("embossTextColor", list({1, 1, 1, 1}))},
+                                 {"embossHighlightColor", pick("embossHighlightColor", list({1, 1, 1, 1}))},
+                                 {"embossShadowColor", pick("embossShadowColor", list({0, 0, 0, 1}))},
+                             })));
+}
+
+LabelRef newLabel(const TableRef& paramsIn, const GroupRef& screenGroup) {
+  TableRef params = paramsIn ? paramsIn : Table::make();
+  auto rec = Table::make();
+  Value presetName = params->get("presetName");
+  rec->set("presetName", presetName);
+  if (!presetName.isNil())
+    if (auto preset = catalog()->sub(presetName.toString()))
+      preset->each([&](const Value& k, const Value& v) { rec->set(k, v); });
+  params->each([&](const Value& k, const Value& v) { rec->set(k, v); });
+  auto dflt = [&](const char* key, Value v) {
+    if (rec->get(key).isNil()) rec->set(key, std::move(v));
+  };
+  dflt("x", engine::screen().contentWidth / 2);
+  dflt("y", 0);
+  dflt("embossTextColor", list({1, 1, 1, 1}));
+  dflt("embossHighlightColor", list({1, 1, 1, 1}));
+  dflt("embossShadowColor", list({0, 0, 0, 1}));
+
+  engine::TextOptions o;
+  o.text = textOf(rec->get("text"));
+  if (Value f = rec->get("font"); !f.isNil()) o.font = f.toString();
+  if (Value s = rec->get("fontSize"); s.isNumber()) o.fontSize = s.asNumber();
+  const bool emboss = rec->get("emboss").truthy();
+  GroupRef into = screenGroup ? screenGroup : engine::stage();
+  LabelRef l = emboss ? engine::newEmbossedText(into, o) : engine::newText(into, o);
+  l->setPosition(0, 0);
+  rec->each([&](const Value& k, const Value& v) { l->set(k, v); });
+  attachMethods(l);
+
+  if (Value tc = rec->get("textColor"); !tc.isNil()) l->setFillColor(colorOf(tc));
+  if (emboss) {
+    l->setFillColor(colorOf(rec->get("embossTextColor")));
+    l->setEmbossColor(colorOf(rec->get("embossHighlightColor")), colorOf(rec->get("embossShadowColor")));
+  }
+  l->setPosition(rec->get("x").asNumber(), rec->get("y").asNumber());
+  return l;
+}
+
+LabelRef presetLabel(const GroupRef& group, const Value& presetName, const Value& text, const Value& x,
+                     const Value& y, TableRef params) {
+  if (!params) params = Table::make();
+  params->set("presetName", presetName.isNil() ? Value("default") : presetName);
+  params->set("text", text);
+  params->set("x", x);
+  params->set("y", y);
+  return newLabel(params, group);
+}
+
+LabelRef quickLabel(const GroupRef& group, const Value& text, double x, double y, const Value& font,
+                    const Value& fontSize, const Value& textColor, const Value& anchorX, const Value& anchorY) {
+  Value f = font;
+  if (f.isNil()) f = kit()->get("__gameFont");
+  if (f.isNil()) f = Value(engine::kSystemFont);
+  return newLabel(Table::make({{"text", text},
+                               {"x", x},
+                               {"y", y},
+                               {"font", f},
+                               {"fontSize", fontSize.isNil() ? Value(16) : fontSize},
+                               {"textColor", textColor.isNil() ? orList(_WHITE_, {1, 1, 1, 1}) : textColor},
+                               {"anchorX", anchorX.isNil() ? Value(0.5) : anchorX},
+                               {"anchorY", anchorY.isNil() ? Value(0.5) : anchorY}}),
+                  group);
+}
+
+LabelRef quickEmbossedLabel(const GroupRef& group, const Value& text, double x, double y, const Value& font,
+                            const Value& fontSize, const Value& embossTextColor, const Value& embossHighlightColor,
+                            const Value& embossShadowColor) {
+  auto l = newLabel(Table::make({{"text", text},
+                                 {"x", x},
+                                 {"y", y},
+                                 {"font", font.isNil() ? Value(engine::kSystemFont) : font},
+                                 {"fontSize", fontSize.isNil() ? Value(16) : fontSize},
+                                 {"emboss", true},
+                                 {"embossTextColor", embossTextColor.isNil() ? orList(_BLACK_, {0, 0, 0, 1})
+                                                                             : embossTextColor},
+                                 {"embossHighlightColor", embossHighlightColor.isNil()
+                                                              ? orList(_LIGHTGREY_, {0.75, 0.75, 0.75, 1})
+                                                              : embossHighlightColor},
+                                 {"embossShadowColor",
+                                  embossShadowColor.isNil() ? orList(_TRANSPARENT_, {0, 0, 0, 0}) : embossShadowColor}}),
+                    nullptr);
+  if (group) group->insert(l);
+  return l;
+}
+
+std::string setLabelText(const LabelRef& l, const Value& text) {
+  if (!l || !l->isValid()) return {};
+  std::string t = textOf(text);
+  l->setText(t);  // an embossed label's highlight and shadow are drawn from the same text
+  return t;
+}
+
+std::string getLabelText(const LabelRef& l) { return l ? l->text() : std::string(); }
+
+void setFillColors(const LabelRef& l, const Value& textColor, const Value& highlight, const Value& shadow) {
+  if (!l || !l->isValid()) return;
+  if (!isEmbossed(l)) {
+    engine::logLine("warning: not embossed text");
+    return;
+  }
+  l->setFillColor(colorOf(textColor));
+  l->setEmbossColor(colorOf(highlight), colorOf(shadow));
+}
+
+TableRef labelsModuleTable() {
+  static TableRef t = [] {
+    auto m = Table::make();
+    auto group = [](const Value& v) {
+      return v.isObject() ? std::dynamic_pointer_cast<engine::Group>(v.obj()) : nullptr;
+    };
+    m->set("labelPresetsCatalog", Value(catalog()));
+    // Called on a table: the first argument is that table.
+    m->set("addLabelPreset", engine::fn([](const Args& a) { addLabelPreset(arg(a, 1).toString(), arg(a, 2).table()); }));
+    m->set("newLabel", engine::fn([group](const Args& a) -> Value {
+             return Value(engine::ObjRef(newLabel(arg(a, 1).table(), group(arg(a, 2)))));
+           }));
+    m->set("presetLabel", engine::fn([group](const Args& a) -> Value {
+             return Value(engine::ObjRef(
+                 presetLabel(group(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6).table())));
+           }));
+    m->set("quickLabel", engine::fn([group](const Args& a) -> Value {
+             return Value(engine::ObjRef(quickLabel(group(arg(a, 1)), arg(a, 2), arg(a, 3).asNumber(),
+                                                    arg(a, 4).asNumber(), arg(a, 5), arg(a, 6), arg(a, 7), arg(a, 8),
+                                                    arg(a, 9))));
+           }));
+    m->set("quickEmbossedLabel", engine::fn([group](const Args& a) -> Value {
+             return Value(engine::ObjRef(quickEmbossedLabel(group(arg(a, 1)), arg(a, 2), arg(a, 3).asNumber(),
+                                                            arg(a, 4).asNumber(), arg(a, 5), arg(a, 6), arg(a, 7),
+                                                            arg(a, 8), arg(a, 9))));
+           }));
+    return m;
+  }();
+  return t;
+}
+
+namespace {
+const bool reg = engine::registerModule("mirn2/core/interfaces/labels", [] { return Value(labelsModuleTable()); });
+}  // namespace
+
+}  // namespace mirn::ifc
