@@ -10,14 +10,17 @@
 #include "engine/modules.h"
 #include "engine/system.h"
 #include "engine/textfield.h"
+#include "engine/webpopup.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/display/layers.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/interfaces/buttons.h"
+#include "mirn2/core/interfaces/labels.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
 #include "scripts/common.h"
+#include "scripts/main.h"
 
 namespace zv::screens {
 
@@ -25,8 +28,6 @@ using engine::Args;
 using engine::Table;
 
 namespace {
-
-constexpr const char* kLabelsModule = "mirn2/core/interfaces/labels";
 
 struct ModuleState {
   double scale1 = 1, scale2 = 1, cover = 1;
@@ -51,13 +52,6 @@ const ModuleState& M() {
 engine::TableRef& screensByName() {
   static engine::TableRef t = Table::make();
   return t;
-}
-
-Value kitModule(const char* path) {
-  if (!engine::moduleKnown(path)) return Value();
-  bool ok = false;
-  Value m = engine::require(path, &ok);
-  return ok ? m : Value();
 }
 
 Value methodValue(const Method& m) {
@@ -195,23 +189,8 @@ ObjRef fillBackdrop(const GroupRef& group, const TableRef& color) {
 
 ObjRef label(const GroupRef& group, const std::string& text, double x, double y, const std::string& font,
              double size, const TableRef& color, double anchorX, double anchorY) {
-  Value quick = kitModule(kLabelsModule).get("quickLabel");
   Value fontV = font.empty() ? Value(engine::kSystemFont) : Value(font);
-  if (quick.isFunction()) {
-    Value l = quick(Value(group), text, x, y, fontV, size, Value(color), anchorX, anchorY);
-    if (l.isObject() && l.obj()) return l.obj();
-  }
-  engine::TextOptions o;
-  o.text = text;
-  o.font = fontV.asString();
-  o.fontSize = size;
-  auto t = engine::newText(group, o);
-  t->setAnchorX(anchorX);
-  t->setAnchorY(anchorY);
-  t->setPosition(x, y);
-  engine::Color c;
-  if (color && engine::colorFromValue(Value(color), c)) t->setFillColor(c);
-  return t;
+  return mirn::ifc::quickLabel(group, text, x, y, fontV, size, color ? Value(color) : Value(), anchorX, anchorY);
 }
 
 HeaderBand headerBand(const GroupRef& group, const std::string& title, const HeaderOptions& o) {
@@ -366,8 +345,14 @@ bool doWebPopup(const GroupRef& overlay, const std::string& file, const std::str
     mirn::nextFrame([] { closeWebPopup(); });
     return true;
   });
-  // TODO(web view): open the engine's web pop-up on the file (documents as base) at
-  // left, top + 120, fullw x fullh - 120, no background.
+  engine::WebPopupOptions wo;
+  wo.baseUrl = engine::Dir::Documents;
+  wo.hasBackground = false;
+  // The pop-up's own close button closes it too; the cover and the fields follow.
+  wo.listener = Value(engine::fn([](const Args& a) {
+    if (!a.empty() && a[0].get("name").asString() == "webPopupClosed") mirn::nextFrame([] { closeWebPopup(); });
+  }));
+  engine::showWebPopup(mirn::left, mirn::top + 120, mirn::fullw, mirn::fullh - 120, file, wo);
   return true;
 }
 
@@ -375,6 +360,7 @@ void closeWebPopup() {
   WebPopup& p = popup();
   if (!p.open) return;
   p.open = false;
+  if (engine::webPopupOpen()) engine::cancelWebPopup();
   if (p.cover && p.cover->isValid()) engine::removeObject(p.cover);
   p.cover = nullptr;
   setFieldsVisible(p.fields, true);
@@ -389,13 +375,13 @@ TableRef appColor(const std::string& name) {
   return c.isTable() ? c.table() : mirn::_K_;
 }
 
-std::string fontN() {
-  Value f = mirn::globals()->get("fontN");
-  return f.isString() ? f.asString() : std::string("pts55f.ttf");
-}
-std::string fontB() {
-  Value f = mirn::globals()->get("fontB");
-  return f.isString() ? f.asString() : std::string("pts75f.ttf");
+std::string fontN() { return zv::fontN.empty() ? std::string("pts55f.ttf") : zv::fontN; }
+std::string fontB() { return zv::fontB.empty() ? std::string("pts75f.ttf") : zv::fontB; }
+
+GroupRef viewOf(const TableRef& screen) {
+  if (!screen) return nullptr;
+  auto scene = engine::scene::getScene(screen->get("sceneName").asString());
+  return scene ? scene->view() : nullptr;
 }
 
 TableRef moduleTable() {

@@ -64,6 +64,8 @@ engine::scene::SceneRef newScreenScene(const TableRef& screen);
 bool registerScreen(const std::string& name, std::function<Methods()> makeMethods);
 // The screen table of a loaded screen (nullptr before its first visit).
 TableRef screenOf(const std::string& name);
+// The scene view of a screen table (its `sceneName`); nullptr before its create event.
+GroupRef viewOf(const TableRef& screen);
 
 // ---- changes of scene ----------------------------------------------------------------------------
 inline constexpr double kChangeMs = 500;
