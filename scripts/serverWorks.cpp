@@ -1,0 +1,393 @@
+// Service event handling: the listeners that chain the service's replies into the app's moves.
+#include "scripts/serverWorks.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "config.h"
+#include "engine/audio.h"
+#include "engine/files.h"
+#include "engine/http.h"
+#include "engine/log.h"
+#include "engine/loop.h"
+#include "engine/modules.h"
+#include "engine/scene.h"
+#include "mirn2/core/extensions/io.h"
+#include "mirn2/core/extensions/string.h"
+#include "mirn2/core/extensions/table.h"
+#include "mirn2/core/functions.h"
+#include "mirn2/extras/misc.h"
+#include "mirn2/extras/persist.h"
+#include "mirn2/loadMIRN.h"
+#include "scripts/busy.h"
+#include "scripts/common.h"
+#include "scripts/responses.h"
+#include "scripts/zorvelAPI.h"
+
+namespace zv::serverWorks {
+
+using engine::Args;
+using engine::Dir;
+using engine::Table;
+using engine::TableRef;
+using engine::Value;
+namespace api = zv::zorvelAPI;
+
+namespace {
+
+struct State {
+  bool isFirstAuth = true;
+  // Counts the app's own stops of all audio; music remembers the count it started under and
+  // ends no game once the count has moved on.
+  std::uint64_t stopGeneration = 0;
+  engine::audio::AudioRef music;  // the song playing (or last played)
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+void log(const std::string& line) { engine::logLine("serverWorks: " + line); }
+
+// Decimal text of an id as the settings files key it: numbers without ".0", texts as they are.
+std::string idText(const Value& v) {
+  if (v.isString()) return v.asString();
+  if (v.isNil()) return "";
+  return v.toString();
+}
+
+bool succeeded(const TableRef& event) { return event && event->flag("success"); }
+
+// ---- alerts ----------------------------------------------------------------------------------
+
+// One-button "OK" alert through the kit's easyAlert; onOK runs when OK is clicked.
+void alertOK(const std::string& title, const std::string& message, std::function<void()> onOK) {
+  mirn::misc::easyAlert(title, message, {{"OK", std::move(onOK)}});
+}
+
+void postRetryLogin() { mirn::post("onRetryLogin"); }
+
+// ---- scenes ----------------------------------------------------------------------------------
+
+void changeScene(const std::string& name, const std::string& effect, Value params = Value()) {
+  engine::scene::ChangeOptions o;
+  o.effect = effect;
+  o.time = 500;
+  o.params = std::move(params);
+  if (!engine::scene::gotoScene(name, o)) log("could not change to " + name);
+}
+
+// ---- music -----------------------------------------------------------------------------------
+
+void armOrStartMusic(const std::string& filename) {
+  TableRef c = common();
+  if (c->get("inPlay").truthy()) {
+    startMusic(filename);
+  } else {
+    // The play screen calls this once it has shown; a later download replaces it.
+    c->set("playMusicFunc", engine::fn([filename] { startMusic(filename); }));
+  }
+}
+
+// ---- downloads -------------------------------------------------------------------------------
+
+void download(const std::string& url, const std::string& filename) {
+  engine::http::HttpParams p;
+  p.response = engine::http::ResponseFile{filename, Dir::Temporary};
+  engine::http::request(url, "GET", std::move(p), engine::http::Callback([filename](const TableRef& done) {
+                          try {
+                            auto check = responses::checkCode(done, false);
+                            bool ok = !done->flag("isError") && !check.isError;
+                            if (!ok) log("download of " + filename + " failed (status " + engine::numberToText(check.status) + ")");
+                            mirn::post("onDownloadedFile", Table::make({{"filename", filename}, {"success", ok}}));
+                            api::clearDL(filename);
+                          } catch (const std::exception& e) {
+                            engine::reportCallbackError("serverWorks download", e.what());
+                          }
+                        }));
+}
+
+// ---- listeners -------------------------------------------------------------------------------
+
+void onSystem(const TableRef& e) {
+  if (e->str("type") == "applicationResume" && common()->get("enableResumeLogic").truthy()) requestAuth();
+}
+
+void onAuthToken(const TableRef& e) {
+  if (succeeded(e)) {
+    State& s = S();
+    if (!s.isFirstAuth) return;
+    s.isFirstAuth = false;
+    engine::performWithDelay(100, std::function<void()>([] { api::getTNC(); }));
+    engine::performWithDelay(200, std::function<void()>([] { api::getPrivacy(); }));
+    engine::performWithDelay(1500, std::function<void()>([] { changeScene("scenes/login", "slideLeft"); }));
+    return;
+  }
+  log("token request failed");
+  if (e->num("errorCode") == 500) alertOK(texts::serverProblemTitle, texts::serverProblem, nullptr);
+  else alertOK(texts::noInternetTitle, texts::noInternet, nullptr);
+}
+
+void onLoggedIn(const TableRef& e) {
+  TableRef reply = e->sub("response");
+  if (succeeded(e) && reply && reply->get("status") == Value("success")) {
+    api::getMyPurchasedSongs();
+    return;
+  }
+  log("log-in failed");
+  alertOK(texts::loginErrorTitle, texts::loginError, postRetryLogin);
+}
+
+void onMyPurchasedSongs(const TableRef& e) {
+  TableRef reply = e->sub("response");
+  if (!succeeded(e) || !reply || reply->get(1).isNil()) {
+    log("no owned songs");
+    alertOK(texts::noSongsTitle, texts::noSongs, postRetryLogin);
+    return;
+  }
+  for (const Value& entry : std::vector<Value>(reply->listPart())) {
+    Value id = entry.get("id");
+    Value info = mirn::persist::get(persisted::songInfoFile, idText(id));
+    if (info.isTable()) {
+      api::getPreSignedURL(Table::make({{"filename", info.get("photo_file_name")}, {"fileType", "artistphotos"}}));
+    } else {
+      api::getSongInfo(Table::make({{"songID", id}}));
+    }
+  }
+  busy::hide();
+  mirn::persist::set(persisted::mySongsFile, persisted::mySongs, reply);
+  changeScene("scenes/selectsong", "slideLeft");
+}
+
+void onGetSongInfo(const TableRef& e) {
+  TableRef reply = e->sub("response");
+  Value first = reply ? reply->get(1) : Value();
+  if (!succeeded(e) || !first.isTable()) {
+    log("song info request failed");
+    return;
+  }
+  TableRef info = mirn::tbl::shallowCopy(first.table());
+  mirn::persist::set(persisted::songInfoFile, idText(info->get("song_id")), info);
+  api::getPreSignedURL(Table::make({{"filename", info->get("photo_file_name")}, {"fileType", "artistphotos"}}));
+}
+
+void onGetPreSignedURL(const TableRef& e) {
+  TableRef reply = e->sub("response");
+  Value url = reply ? reply->get("cf_signed_url") : Value();
+  if (!succeeded(e) || !url.isString()) {
+    log("signed-URL request failed");
+    return;
+  }
+  std::string name = downloadName(url.asString());
+  if (name.empty()) {
+    log("signed URL names no file to download here: " + engine::http::redactUrl(url.asString()));
+    return;
+  }
+  download(url.asString(), name);
+}
+
+void onGetLeaderBoard(const TableRef& e) {
+  TableRef reply = e->sub("response");
+  double mode = common()->num("leaderBoardResponseMode", 0);
+  std::string target = mode == 1 ? "scenes/leaderboard" : mode == 2 ? "scenes/gameover" : "";
+  Value leaders;
+  busy::hide();
+  if (succeeded(e) && reply && !reply->get(1).isNil()) {
+    leaders = reply;
+  } else {
+    log("no leaders");
+    alertOK(texts::noLeadersTitle, texts::noLeaders, nullptr);
+    leaders = Table::make();
+  }
+  if (target.empty()) {
+    log("leaderboard reply without a response mode; no change of scene");
+    return;
+  }
+  changeScene(target, "crossFade", Table::make({{"leaders", leaders}}));
+}
+
+void onDownloadedFile(const TableRef& e) {
+  std::string name = e->str("filename");
+  if (!e->flag("success") || name.find(".mp3") == std::string::npos) return;
+  stopAllMusic();
+  armOrStartMusic(name);
+}
+
+void onPostGameScore(const TableRef&) {
+  TableRef c = common();
+  if (c->num("leaderBoardResponseMode", 0) != 2) return;
+  Value song = c->get("curSongID");
+  api::getLeaderBoard(Table::make({{"songID", song.isNil() ? Value(0) : song},
+                                   {"gameID", c->get("gameID")},
+                                   {"count", c->get("leaderboardCount")}}));
+}
+
+void savePage(const TableRef& e, const char* file) {
+  TableRef reply = e->sub("response");
+  Value first = reply ? reply->get(1) : Value();
+  Value content = first.get("content");
+  if (!succeeded(e) || !content.isString()) {
+    log(std::string("help page for ") + file + " not received");
+    return;
+  }
+  mirn::io::writeFile(content.asString(), file, Dir::Documents);
+}
+
+void onGetGenres(const TableRef& e) {
+  TableRef c = common();
+  TableRef list = c->sub("genres_details");
+  if (!list) {
+    list = Table::make();
+    c->set("genres_details", list);
+  }
+  TableRef reply = e->sub("response");
+  if (!succeeded(e) || !reply) {
+    log("genres request failed");
+    return;
+  }
+  for (const Value& g : std::vector<Value>(reply->listPart())) {
+    if (g.get("active_ind") != Value("Y")) continue;
+    list->push(Table::make({{"id", g.get("genre_id").asNumber()}, {"name", g.get("genre_nm")}}));
+  }
+}
+
+using Handler = void (*)(const TableRef&);
+
+void add(const char* name, Handler h) {
+  mirn::listen(name, engine::fn([h, name](const Args& a) {
+    if (a.empty() || !a[0].isTable()) return;
+    try {
+      h(a[0].table());
+    } catch (const std::exception& ex) {
+      engine::reportCallbackError(std::string("serverWorks ") + name, ex.what());
+    }
+  }));
+}
+
+void registerListeners() {
+  add("system", onSystem);
+  add("onAuthToken", onAuthToken);
+  add("onLoggedIn", onLoggedIn);
+  add("onMyPurchasedSongs", onMyPurchasedSongs);
+  add("onGetSongInfo", onGetSongInfo);
+  add("onGetPreSignedURL", onGetPreSignedURL);
+  add("onGetLeaderBoard", onGetLeaderBoard);
+  add("onDownloadedFile", onDownloadedFile);
+  add("onPostGameScore", onPostGameScore);
+  add("onGetTNC", [](const TableRef& e) { savePage(e, persisted::tncFile); });
+  add("onGetPrivacy", [](const TableRef& e) { savePage(e, persisted::privacyFile); });
+  add("onGetGenres", onGetGenres);
+}
+
+}  // namespace
+
+// ---- operations ------------------------------------------------------------------------------
+
+void requestAuth(const std::optional<std::string>& apiToken) {
+  engine::require("scripts/serverWorks");
+  std::string credential = apiToken ? *apiToken : config::settings().clientCredential;
+  if (!apiToken && credential.empty()) log("no client credential is set; the token request will be refused");
+  api::authEn(Table::make({{"apiToken", "Basic " + credential}}));
+}
+
+void login(const Value& user, const Value& pass) {
+  engine::require("scripts/serverWorks");
+  if (!user.isNil() && !pass.isNil()) {
+    api::login(Table::make({{"user", user}, {"pass", pass}}));
+    return;
+  }
+  TableRef c = common();
+  if (!c->get("supplyCreds").truthy()) return;
+  TableRef accounts = c->sub("account");
+  Value account = accounts ? accounts->get(static_cast<int>(c->num("curAccount", 1))) : Value();
+  if (!account.isTable()) {
+    log("credential-supply mode has no test account in use");
+    return;
+  }
+  api::login(Table::make({{"user", account.get("user")}, {"pass", account.get("pass")}}));
+}
+
+void resetUser() { api::resetUser(true); }
+
+bool isFirstAuth() { return S().isFirstAuth; }
+
+bool startMusic(const std::string& filename) {
+  namespace audio = engine::audio;
+  auto handle = audio::loadStream(filename, Dir::Temporary);
+  if (!handle) {
+    log("could not open " + filename + " as music");
+    return false;
+  }
+  int channel = audio::findFreeChannel(1);
+  if (channel == 0) {
+    log("no free audio channel for " + filename);
+    return false;
+  }
+  State& s = S();
+  s.music = handle;
+  audio::PlayOptions o;
+  o.channel = channel;
+  const std::uint64_t generation = s.stopGeneration;
+  o.onCompleteFn = [generation](const audio::AudioEvent& ev) {
+    // A stop reports completed=false; the generation catches a natural end that was still on
+    // its way to the loop when the app stopped everything.
+    if (!ev.completed || generation != S().stopGeneration) return;
+    if (common()->get("inPlay").truthy()) mirn::post("onSongComplete");
+  };
+  if (audio::play(handle, o) == 0) {
+    log("could not play " + filename);
+    return false;
+  }
+  return true;
+}
+
+void stopAllMusic() {
+  TableRef c = common();
+  c->set("ignoreOnSongComplete", true);
+  ++S().stopGeneration;
+  engine::audio::stop(0);
+  c->set("ignoreOnSongComplete", false);
+}
+
+std::string downloadName(const std::string& signedUrl) {
+  std::string base = signedUrl.substr(0, signedUrl.find('?'));
+  bool media = false;
+  for (const char* ext : {".mp3", ".jpg", ".jpeg", ".png"})
+    if (base.find(ext) != std::string::npos) media = true;
+  if (!media) return "";
+  TableRef pieces = mirn::str::split(base, "/");
+  std::string name = pieces && pieces->length() > 0 ? pieces->get(static_cast<int>(pieces->length())).asString() : "";
+  // The name comes from the service: it must stay a plain file name of the temporary folder.
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
+      name.find('\0') != std::string::npos || !engine::nameStaysInside(name))
+    return "";
+  return name;
+}
+
+TableRef moduleTable() {
+  static TableRef t = [] {
+    auto m = Table::make();
+    m->set("requestAuth", engine::fn([](const Args& a) {
+      if (!a.empty() && a[0].isString()) requestAuth(a[0].asString());
+      else requestAuth();
+    }));
+    m->set("login", engine::fn([](const Args& a) {
+      login(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value());
+    }));
+    m->set("resetUser", engine::fn([] { resetUser(); }));
+    return m;
+  }();
+  return t;
+}
+
+namespace {
+const bool registered = engine::registerModule("scripts/serverWorks", [] {
+  registerListeners();
+  return Value(moduleTable());
+});
+}  // namespace
+
+}  // namespace zv::serverWorks
