@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/loop.h"
 #include "engine/system.h"
+#include "engine/textfield.h"
 
 namespace engine {
 
@@ -109,6 +110,7 @@ class WindowBackend : public RenderBackend {
     cy = (py - m.originY) / m.scaleFactor;
   }
   void handle(const SDL_Event& e) {
+    if (textinput::handleWindowEvent(e)) return;  // typing into the focused text field
     double x, y;
     switch (e.type) {
       case SDL_QUIT:
