@@ -348,7 +348,8 @@ ObjRef easyUnderline(const ObjRef& obj, const TableRef& color, double strokeWidt
 TableRef moduleTable() {
   auto t = Table::make();
   t->set("easyAlert", engine::fn([](const Args& a) {
-           return easyAlert(arg(a, 0).toString(), arg(a, 1).isNil() ? "" : arg(a, 1).toString(), arg(a, 2).table());
+           auto text = [](const Value& v) { return v.isNil() ? std::string() : v.toString(); };
+           return easyAlert(text(arg(a, 0)), text(arg(a, 1)), arg(a, 2).table());
          }));
   t->set("blockTouchesForDuration", engine::fn([](const Args& a) {
            return Value(blockTouchesForDuration(arg(a, 0).asNumber(1000), arg(a, 1).truthy()));
