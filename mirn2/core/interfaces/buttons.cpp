@@ -364,8 +364,11 @@ bool touch(const TableRef& event) {
   if (!b || !b->isValid()) return false;
   const std::string phase = event->get("phase").toString();
   const double ex = event->get("x").asNumber(), ey = event->get("y").asNumber();
-  // A touch beginning where the mask is dark passes through, as if the button were not there.
-  if (phase == "began" && !event->get("forceInBounds").truthy() && !maskTakes(b, ex, ey)) return false;
+  // Where the mask is dark the button is not there for touches it does not hold.
+  const int id = event->get("id").asInt(1);
+  const auto ids = b->get("_focusIds").table();
+  const bool held = ids && ids->get(id).truthy();
+  if (!held && !event->get("forceInBounds").truthy() && !maskTakes(b, ex, ey)) return false;
   if (has(b, "editMode")) return false;
   const bool dispatch = !event->get("noDispatch").truthy();
   if (!isEnabled(b)) return true;
@@ -388,7 +391,6 @@ bool touch(const TableRef& event) {
     if (unsel.isObject()) unsel.obj()->setVisible(!selected);
   };
   const bool known = type == "push" || type == "toggle" || type == "radio";
-  const int id = event->get("id").asInt(1);
 
   if (phase == "began") {
     knob(true);
