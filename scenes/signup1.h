@@ -1,0 +1,28 @@
+// Sign-up page 1 (scene "scenes/signup1", "Create Account"): e-mail, password twice, artist or
+// fan, and the agreement to the terms, kept in `sign_up` / `readTNC` of the shared state. Next
+// (to page 2) is enabled only while all of it is valid and the service's genres have arrived;
+// create asks for them once.
+#pragma once
+#include <string>
+
+#include "engine/display.h"
+#include "engine/value.h"
+
+namespace zv::signup {
+
+// The e-mail test: present, an "@", a "." after the first "@", and at least two pieces when
+// split at "@" (an empty piece before a leading or after a trailing "@" does not count).
+bool isValidEmail(const engine::Value& email);
+// A password of 8 to 50 bytes.
+bool isValidPassword(const engine::Value& password);
+
+// The form record `sign_up` of the shared state, made empty when absent.
+engine::TableRef record();
+
+struct Page1Parts {
+  engine::ObjRef email, password, verify, emailMark, passwordMark, verifyMark, artist, fan, terms, termsLink, next,
+      logo, back, radios;
+};
+const Page1Parts& page1();
+
+}  // namespace zv::signup
