@@ -149,11 +149,13 @@ void TextField::build(const std::shared_ptr<TextField>& f) {
   GroupRef self = f;
   f->box_ = newRoundedRect(self, 0, 0, 1, 1, 0);
   f->box_->setHitTestable(true);  // takes taps even when its background is switched off
+  // Text and caret clip to the inside of the border, so a long text never draws over it.
+  f->inner_ = newContainer(self, 1, 1);
   TextOptions o;
   o.font = f->font_;
   o.fontSize = f->fontSize_;
-  f->label_ = newText(self, o);
-  f->caret_ = newRect(self, 0, 0, kCaretWidth, 1);
+  f->label_ = newText(f->inner_, o);
+  f->caret_ = newRect(f->inner_, 0, 0, kCaretWidth, 1);
   f->caret_->setFillColor(kCaretColor);
   std::weak_ptr<TextField> weak = f;
   f->box_->addEventListener("touch", Value(fn([weak](const Args& a) {
@@ -164,12 +166,14 @@ void TextField::build(const std::shared_ptr<TextField>& f) {
 }
 
 void TextField::layout() {
-  if (!valid_ || !box_ || !label_ || !caret_) return;
+  if (!valid_ || !box_ || !inner_ || !label_ || !caret_) return;
   double w = width(), h = height();
   // The border is drawn inside the container's clip so that all of it shows.
   box_->setWidth(std::max(1.0, w - 2 * kBorderWidth));
   box_->setHeight(std::max(1.0, h - 2 * kBorderWidth));
   box_->setCornerRadius(std::min(10.0, h / 4));
+  inner_->setWidth(std::max(1.0, w - 2 * (kBorderWidth + 3)));
+  inner_->setHeight(std::max(1.0, h - 2 * kBorderWidth));
   if (background_) {
     box_->setFillColor(kBoxFill);
     box_->setStrokeColor(kBorder);
@@ -372,6 +376,7 @@ void TextField::onRemoved() {
     startKeyboard(false);
   }
   box_.reset();
+  inner_.reset();
   label_.reset();
   caret_.reset();
   Container::onRemoved();

@@ -88,6 +88,7 @@ class TextField : public Container {
   bool secure_ = false, background_ = true;
   std::string inputType_ = "default", align_ = "left";
   std::shared_ptr<RectObject> box_, caret_;
+  std::shared_ptr<Container> inner_;
   std::shared_ptr<TextObject> label_;
 };
 using TextFieldRef = std::shared_ptr<TextField>;
