@@ -179,20 +179,34 @@ TableRef AudioEvent::table() const {
 bool init() {
   auto& a = A();
   if (a.open) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (!a.failedOnce) logLine(std::string("audio: no audio subsystem: ") + SDL_GetError());
-    a.failedOnce = true;
-    return false;
-  }
-  int want = MIX_INIT_MP3 | MIX_INIT_OGG;
-  int got = Mix_Init(want);
-  if ((got & want) != want && !a.failedOnce)
-    logLine(std::string("audio: some decoders are missing (MP3/OGG): ") + Mix_GetError());
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    if (!a.failedOnce) logLine(std::string("audio: cannot open the audio device: ") + Mix_GetError());
-    a.failedOnce = true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+  // A machine without a sound device still plays silently on SDL's dummy driver, so songs
+  // keep their length and their completions (the game ends when its song does).
+  auto openDevice = [&]() -> bool {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    int want = MIX_INIT_MP3 | MIX_INIT_OGG;
+    int got = Mix_Init(want);
+    if ((got & want) != want && !a.failedOnce)
+      logLine(std::string("audio: some decoders are missing (MP3/OGG): ") + Mix_GetError());
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    return true;
+  };
+  if (!openDevice()) {
+    const char* drv = SDL_getenv("SDL_AUDIODRIVER");
+    std::string why = SDL_GetError();
+    bool retried = false;
+    if (!drv || std::string(drv) != "dummy") {
+      logLine("audio: no sound device (" + why + "); playing silently");
+      SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+      retried = openDevice();
+    }
+    if (!retried) {
+      if (!a.failedOnce) logLine(std::string("audio: cannot open the audio device: ") + SDL_GetError());
+      a.failedOnce = true;
+      return false;
+    }
   }
   Uint16 format = 0;
   Mix_QuerySpec(&a.freq, &format, &a.channels);
