@@ -322,6 +322,7 @@ double measure(const std::string& text, bool bold, double size) {
 }
 
 void openLink(const std::string& href);
+void takeDown(bool deferred);
 
 // One drawn piece of a line: a style and its text.
 struct Piece {
@@ -454,9 +455,16 @@ void buildContent() {
   end->setFillColor({1, 1, 1, 0});
 }
 
+// False when no pop-up is open; one whose drawing went with a cleared stage counts as closed.
+bool alive() {
+  auto& s = S();
+  if (s.open && (!s.group || !s.group->isValid())) takeDown(false);
+  return s.open;
+}
+
 void raise() {
   auto& s = S();
-  if (!s.open || !s.group || !s.group->isValid()) return;
+  if (!alive()) return;
   if (s.group->parent() == stage()) s.group->toFront();
 }
 
@@ -641,16 +649,16 @@ bool showWebPopup(double x, double y, double width, double height, const std::st
 }
 
 bool cancelWebPopup() {
-  if (!S().open) return false;
+  if (!alive()) return false;
   takeDown(false);
   return true;
 }
 
-bool webPopupOpen() { return S().open; }
+bool webPopupOpen() { return alive(); }
 
 std::string currentWebPopupText() {
   auto& s = S();
-  if (!s.open) return {};
+  if (!alive()) return {};
   std::string out;
   for (auto& b : s.blocks) {
     if (!out.empty()) out += "\n";
@@ -659,8 +667,8 @@ std::string currentWebPopupText() {
   return out;
 }
 
-std::string currentWebPopupUrl() { return S().open ? S().url : std::string(); }
-GroupRef webPopupGroup() { return S().open ? S().group : nullptr; }
+std::string currentWebPopupUrl() { return alive() ? S().url : std::string(); }
+GroupRef webPopupGroup() { return alive() ? S().group : nullptr; }
 
 double webPopupScrollY() {
   auto& s = S();

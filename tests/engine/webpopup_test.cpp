@@ -167,6 +167,13 @@ TEST(WebPopup, CloseButtonAndCancelTakeItAway) {
   EXPECT_TRUE(cancelWebPopup());
   EXPECT_FALSE(webPopupOpen());
   EXPECT_EQ(stage()->numChildren(), 1);
+
+  // A cleared stage takes an open pop-up with it.
+  showWebPopup(0, 120, 640, 840, "tnc.html");
+  resetDisplay();
+  EXPECT_FALSE(webPopupOpen());
+  EXPECT_EQ(currentWebPopupText(), "");
+  app.frame();
 }
 
 TEST(WebPopup, PagesThatCannotBeShownSayNotAvailable) {
