@@ -46,7 +46,13 @@ void mixNumber(uint64_t& h, double d) {
 }  // namespace
 
 GameRunner::GameRunner(const GameRunnerOptions& o) {
-  if (!mirn::initialised()) mirn::init();
+  if (!mirn::initialised()) {
+    mirn::init();
+    // As at start-up: the kit's own sound manager leaves the game's sounds to scripts/effects.
+    TableRef soundMgr = mirn::kit()->sub("soundMgr");
+    Value stop = soundMgr ? soundMgr->get("stopListener") : Value();
+    if (stop.isFunction()) stop();
+  }
   TableRef c = zv::common();
   c->set("currentLyrics", o.lyrics);
   c->set("noAccountMode", o.noAccountMode);

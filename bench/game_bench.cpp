@@ -1,0 +1,224 @@
+// Frame time of the word-shooting game (update, physics and drawing of one loop frame) with
+// eight rows and a steady stream of rockets, headless on the tall notched phone, beside a plain
+// SDL2 program drawing the same picture (the same images and letters, SDL_RenderCopyExF).
+//   bench_game_bench [frames] [--shot FILE]
+// The plain program is handed the picture the game shows each frame (outside its timing), so
+// both draw exactly the same items; it does no game logic and no physics, so the ratio is an
+// upper bound on what the engine costs over hand-written drawing.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/files.h"
+#include "engine/image.h"
+#include "engine/loop.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/system.h"
+#include "engine/text.h"
+#include "scripts/common.h"
+#include "scripts/game.h"
+#include "tests/app/game_runner.cpp"
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// ---- the plain SDL program ----------------------------------------------------------------
+struct Item {
+  SDL_Texture* tex = nullptr;
+  SDL_FRect dst{};
+  double rotation = 0;
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+};
+
+struct Plain {
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* r = nullptr;
+  std::map<const Texture*, SDL_Texture*> images;  // the same decoded files the game loaded
+  std::map<std::string, std::pair<SDL_Texture*, SDL_Point>> texts;
+  std::map<std::string, TTF_Font*> fonts;
+  std::vector<Item> items;
+};
+
+SDL_Texture* imageFor(Plain& p, const TextureRef& t) {
+  auto it = p.images.find(t.get());
+  if (it != p.images.end()) return it->second;
+  SDL_Texture* tex = t && t->surface ? SDL_CreateTextureFromSurface(p.r, t->surface) : nullptr;
+  if (tex) {
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  }
+  p.images[t.get()] = tex;
+  return tex;
+}
+
+// Letters and labels are rendered once per text and size, as a hand-written game would.
+std::pair<SDL_Texture*, SDL_Point> textFor(Plain& p, const TextObject& t, double scale) {
+  const TextOptions& o = t.options();
+  int px = std::max(1, static_cast<int>(std::lround(o.fontSize * scale)));
+  std::string key = o.font + "|" + std::to_string(px) + "|" + std::to_string(o.width) + "|" + t.text();
+  auto it = p.texts.find(key);
+  if (it != p.texts.end()) return it->second;
+  std::string fkey = o.font + "|" + std::to_string(px);
+  TTF_Font*& f = p.fonts[fkey];
+  if (!f) f = TTF_OpenFont(fontPath(o.font, o.fontDir).c_str(), px);
+  SDL_Surface* s = nullptr;
+  if (f && !t.text().empty())
+    s = o.width > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, t.text().c_str(), SDL_Color{255, 255, 255, 255},
+                                                     static_cast<Uint32>(o.width * scale))
+                    : TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{255, 255, 255, 255});
+  std::pair<SDL_Texture*, SDL_Point> out{nullptr, {0, 0}};
+  if (s) {
+    out = {SDL_CreateTextureFromSurface(p.r, s), {s->w, s->h}};
+    SDL_FreeSurface(s);
+  }
+  p.texts[key] = out;
+  return out;
+}
+
+// What the game shows, as the plain program's item list (done outside the timing).
+void collect(Plain& p, const GroupRef& g, const ScreenMetrics& m) {
+  for (const ObjRef& o : g->children()) {
+    if (!o->isVisible() || o->alpha() <= 0) continue;
+    if (o->isGroup()) {
+      collect(p, std::static_pointer_cast<Group>(o), m);
+      continue;
+    }
+    Item it;
+    double cx, cy;
+    Bounds lb = o->localBounds();
+    o->localToContent((lb.xMin + lb.xMax) / 2, (lb.yMin + lb.yMax) / 2, cx, cy);
+    double w = 0, h = 0;
+    Color c{1, 1, 1, 1};
+    if (auto* img = dynamic_cast<ImageObject*>(o.get())) {
+      it.tex = imageFor(p, img->texture());
+      w = img->width() * std::fabs(img->xScale()) * m.scaleFactor;
+      h = img->height() * std::fabs(img->yScale()) * m.scaleFactor;
+      c = img->tint();
+    } else if (auto* t = dynamic_cast<TextObject*>(o.get())) {
+      auto [tex, size] = textFor(p, *t, m.scaleFactor);
+      it.tex = tex;
+      w = size.x;
+      h = size.y;
+      if (t->fill().type == Paint::Type::Solid) c = t->fill().color;
+    } else {
+      continue;  // the game draws only images and texts
+    }
+    if (!it.tex) continue;
+    double px = m.originX + cx * m.scaleFactor, py = m.originY + cy * m.scaleFactor;
+    it.dst = {static_cast<float>(px - w / 2), static_cast<float>(py - h / 2), static_cast<float>(w),
+              static_cast<float>(h)};
+    it.rotation = o->rotation();
+    it.r = static_cast<Uint8>(c.r * 255);
+    it.g = static_cast<Uint8>(c.g * 255);
+    it.b = static_cast<Uint8>(c.b * 255);
+    it.a = static_cast<Uint8>(c.a * o->alpha() * 255);
+    p.items.push_back(it);
+  }
+}
+
+void drawPlain(Plain& p) {
+  SDL_SetRenderDrawColor(p.r, 0, 0, 0, 255);
+  SDL_RenderClear(p.r);
+  for (const Item& it : p.items) {
+    SDL_SetTextureColorMod(it.tex, it.r, it.g, it.b);
+    SDL_SetTextureAlphaMod(it.tex, it.a);
+    SDL_RenderCopyExF(p.r, it.tex, nullptr, &it.dst, it.rotation, nullptr, SDL_FLIP_NONE);
+  }
+  SDL_RenderFlush(p.r);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 300;
+  std::string shot;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--shot" && i + 1 < argc) shot = argv[++i];
+    else frames = std::max(10, std::atoi(argv[i]));
+  }
+  std::string scratch = (std::filesystem::temp_directory_path() / "zv-game-bench").string();
+  std::filesystem::create_directories(scratch);
+  DeviceProfile dev;
+  findDeviceProfile("notch-phone", dev);
+  initLoop({30, true});
+  setSystem(ContentConfig{}, dev);
+  setDirectories(ZV_RESOURCE_DIR, scratch, scratch);
+  if (!render::start({})) return 1;
+
+  zvtest::GameRunner run({.lyrics = "Support your favorite artists register with Zorvel today",
+                          .maxRows = 8,
+                          .removeDuration = 4000,
+                          .seed = 3,
+                          .soundEn = false,
+                          .effects = false});
+  const ScreenMetrics& m = screen();
+  Plain plain;
+  int pw = render::backend()->pixelWidth(), ph = render::backend()->pixelHeight();
+  plain.surface = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_RGBA32);
+  plain.r = SDL_CreateSoftwareRenderer(plain.surface);
+  TTF_Init();
+
+  const int angles[] = {-30, -18, -6, 6, 18, 30, -24, -12, 0, 12, 24};
+  std::vector<double> tFrame, tDraw, tPlain;
+  int maxRockets = 0, minRows = 99;
+  size_t items = 0;
+  const double frameMs = 1000.0 / 30;
+  for (int i = 0; i < frames + 30; ++i) {
+    if (i % 3 == 0) run.fireAngle(angles[(i / 3) % 11]);  // ten rockets a second
+    auto t0 = Clock::now();
+    advance(frameMs);  // one loop frame: timers, input, enterFrame, physics, drawing
+    auto t1 = Clock::now();
+    render::drawFrame();  // the drawing alone, for the like-for-like figure
+    auto t2 = Clock::now();
+    plain.items.clear();
+    collect(plain, stage(), m);
+    auto t3 = Clock::now();
+    drawPlain(plain);
+    auto t4 = Clock::now();
+    if (i >= 30) {
+      tFrame.push_back(ms(t0, t1));
+      tDraw.push_back(ms(t1, t2));
+      tPlain.push_back(ms(t3, t4));
+      maxRockets = std::max(maxRockets, run.rocketCount());
+      minRows = std::min(minRows, run.rowCount());
+      items = std::max(items, plain.items.size());
+    }
+  }
+  double mf = median(tFrame), md = median(tDraw), mp = median(tPlain);
+  std::printf("device: %s %dx%d px, %d frames after 30 warm-up frames\n", dev.name.c_str(), pw, ph, frames);
+  std::printf("game: %d to 8 rows, up to %d rockets in flight, score %.0f, up to %zu items drawn\n", minRows,
+              maxRockets, run.score(), items);
+  std::printf("engine median frame (update + physics + draw): %.3f ms\n", mf);
+  std::printf("engine median draw only: %.3f ms (%d draw calls)\n", md, render::lastFrameStats().drawCalls);
+  std::printf("plain SDL median frame (same picture): %.3f ms\n", mp);
+  std::printf("ratio engine frame / plain: %.2f\n", mp > 0 ? mf / mp : 0);
+  std::printf("ratio engine draw / plain: %.2f\n", mp > 0 ? md / mp : 0);
+  if (!shot.empty()) {
+    render::screenshot(shot);
+    IMG_SavePNG(plain.surface, (shot + ".plain.png").c_str());
+  }
+  SDL_DestroyRenderer(plain.r);
+  SDL_FreeSurface(plain.surface);
+  return 0;
+}
