@@ -525,7 +525,7 @@ Value DisplayObject::dispatchEvent(const TableRef& event, bool stopOnTrue) {
 
 Group::Group(Kind k) : DisplayObject(k) { fill_.type = Paint::Type::None; }
 
-bool Group::insert(const ObjRef& child) { return insertAt(numChildren() + 1, child); }
+bool Group::insert(const ObjRef& child) { return Group::insertAt(numChildren() + 1, child); }
 
 bool Group::insertAt(int index, const ObjRef& child) {
   if (!child || !valid_ || !child->isValid()) return false;

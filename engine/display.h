@@ -196,9 +196,11 @@ class Group : public DisplayObject {
   explicit Group(Kind k = Kind::Group);
   // Inserts on top; an object in another group is moved (reparented). Inserting an
   // ancestor of this group into it, or a removed object, is refused (false).
-  bool insert(const ObjRef& child);
+  // Virtual so that groups with an inner content group (scroll views) take what builders
+  // put into them; their own parts go in through Group::insertAt.
+  virtual bool insert(const ObjRef& child);
   // At a 1-based index (1 is the bottom); an index past the end puts it on top.
-  bool insertAt(int index, const ObjRef& child);
+  virtual bool insertAt(int index, const ObjRef& child);
   int numChildren() const { return static_cast<int>(children_.size()); }
   // 1-based like the script layer; nullptr when out of range.
   ObjRef child(int index) const;

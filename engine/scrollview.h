@@ -71,8 +71,8 @@ class ScrollView : public Container {
   ~ScrollView() override;
 
   // Inserts into the content (content coordinates), on top; false when refused.
-  bool insert(const ObjRef& obj);
-  bool insertAt(int index, const ObjRef& obj);
+  bool insert(const ObjRef& obj) override;
+  bool insertAt(int index, const ObjRef& obj) override;
   const GroupRef& content() const { return content_; }
   const ObjRef& background() const { return background_; }
 

@@ -268,3 +268,19 @@ TEST(ScrollView, RemovedViewStopsItsScrollAndItsCallbacks) {
   EXPECT_EQ(done, 0);
   EXPECT_FALSE(f.rows[0]->isValid());
 }
+
+// Objects built straight into the view (the builders' parent argument) land in its content and
+// scroll with it, like those inserted by hand.
+TEST(ScrollView, BuildersWithTheViewAsParentFillTheContent) {
+  zvtest::HeadlessApp app{zvtest::HeadlessOptions{.render = false}};
+  ScrollViewOptions o;
+  o.width = 600;
+  o.height = 800;
+  o.x = 320;
+  o.y = 480;
+  auto view = newScrollView(nullptr, o);
+  int partsBefore = view->numChildren();
+  auto r = newRect(view, 300, 50, 600, 100);
+  EXPECT_EQ(view->numChildren(), partsBefore);
+  EXPECT_EQ(r->parent().get(), view->content().get());
+}
