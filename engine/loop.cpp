@@ -124,6 +124,11 @@ void initLoop(const LoopConfig& cfg) {
   // Timers of the previous run are gone: handles held elsewhere must say so.
   for (auto& t : s.timers) t->active = false;
   s.timers.clear();
+  {
+    // Work queued by other threads for the previous run would reach the new one out of place.
+    std::lock_guard<std::mutex> lock(s.postedMutex);
+    s.posted.clear();
+  }
   s.quit = false;
 }
 
