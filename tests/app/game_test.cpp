@@ -508,3 +508,43 @@ TEST(Game, ScreenshotOfAGameInProgress) {
   auto line = app.pixel(10, g.fireLineY);
   EXPECT_GT(line[0] + line[1] + line[2], 600);
 }
+
+TEST(Game, DebugModeAimsWhileTouchingAndFiresOnRelease) {
+  zvtest::HeadlessApp app;
+  GameRunner run({.lyrics = "Cat", .debugEn = true});
+  auto content = mirn::display::layer(zv::game::layers(), "content");
+  auto lines = [&] {
+    int n = 0;
+    for (const auto& o : content->children()) n += o->kind() == Kind::Line;
+    return n;
+  };
+  input::touchBegin(300, 700);
+  EXPECT_EQ(lines(), 1);
+  EXPECT_EQ(run.rocketCount(), 0);
+  app.frame();  // one moved per frame reaches the game
+  input::touchMove(350, 650);
+  EXPECT_EQ(lines(), 1);  // the earlier aim line went
+  input::touchEnd(350, 650);
+  EXPECT_EQ(lines(), 0);
+  EXPECT_EQ(run.rocketCount(), 1);
+  // Released above the fire line: no rocket.
+  input::touchBegin(300, 700);
+  app.frame();
+  input::touchEnd(300, 500);
+  EXPECT_EQ(run.rocketCount(), 1);
+}
+
+TEST(Game, NotchedPhoneHasEightRowsBelowTheScoreBox) {
+  engine::DeviceProfile notch;
+  ASSERT_TRUE(engine::findDeviceProfile("notch-phone", notch));
+  zvtest::HeadlessApp app{{.device = notch}};
+  GameRunner run({.lyrics = "Cats chase mice"});
+  EXPECT_EQ(run.rowCount(), 8);
+  const auto& g = zv::game::geometry();
+  EXPECT_DOUBLE_EQ(g.fireLineY, mirn::bottom - 365);
+  EXPECT_DOUBLE_EQ(g.rowY[1], g.fireLineY - 330);  // tall enough: no shift
+  EXPECT_GE(g.rowY[8] - 26.5, mirn::top);
+  auto label = zv::game::scoreLabel();
+  EXPECT_DOUBLE_EQ(label->y(), mirn::top + engine::screen().safeTop + 20);
+  EXPECT_LT(label->y() + 32, g.rowY[8] - 26.5);
+}
