@@ -25,6 +25,7 @@
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "engine/system.h"
+#include "engine/text.h"
 #include "engine/textfield.h"
 #include "scripts/main.h"
 
@@ -395,5 +396,6 @@ int main(int argc, char** argv) {
   engine::systemEvent("applicationExit");
   engine::audio::shutdown();
   engine::render::stop();
+  engine::closeFonts();
   return rc;
 }

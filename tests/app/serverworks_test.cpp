@@ -1,0 +1,491 @@
+// Service event handling against the stand-in service on loopback (in-process), with the real
+// kit, persistence, alerts, audio (dummy driver) and scene manager. Screens are stand-in scenes
+// that record what they were shown with, so the chains are checked by scene names and params.
+#ifdef ZV_HAVE_SERVICE
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "config.h"
+#include "engine/alert.h"
+#include "engine/audio.h"
+#include "engine/files.h"
+#include "engine/http.h"
+#include "engine/loop.h"
+#include "engine/modules.h"
+#include "engine/scene.h"
+#include "mirn2/core/functions.h"
+#include "mirn2/extras/persist.h"
+#include "mirn2/loadMIRN.h"
+#include "scripts/common.h"
+#include "scripts/serverWorks.h"
+#include "scripts/zorvelAPI.h"
+#include "service.h"
+#include "support/headless.h"
+
+using namespace engine;
+namespace api = zv::zorvelAPI;
+namespace sw = zv::serverWorks;
+
+namespace {
+
+struct Shown {
+  std::string name;
+  Value params;
+};
+std::vector<Shown>& shown() {
+  static std::vector<Shown> s;
+  return s;
+}
+
+void stubScenes() {
+  for (const char* n : {"scenes/splash", "scenes/login", "scenes/selectsong", "scenes/gameover", "scenes/leaderboard"}) {
+    std::string name = n;
+    scene::registerScene(name, [name] {
+      auto s = scene::newScene();
+      s->addEventListener("show", std::function<void(const TableRef&)>([name](const TableRef& e) {
+        if (e->str("phase") == "will") shown().push_back({name, e->get("params")});
+      }));
+      return s;
+    });
+  }
+}
+
+std::string credentialFromSeed() {
+  auto cfg = nlohmann::json::parse(*readFile(std::string(ZVSERVICE_SEED_DIR) + "/config.json"));
+  return cfg["client_id"].get<std::string>() + ":" + cfg["client_secret"].get<std::string>();
+}
+
+// The app's side of a run: kit started, the handlers loaded, stand-in scenes, audio on.
+class Chains : public ::testing::Test {
+ protected:
+  // baseUrl empty: the in-process stand-in.
+  void start(std::string baseUrl = "") {
+    if (baseUrl.empty()) {
+      zvservice::Settings s;
+      s.dataDir = ZVSERVICE_SEED_DIR;
+      s.dbPath = app.documentsDir() + "/../standin.db";
+      s.logRequests = false;
+      service = std::make_unique<zvservice::Service>(s);
+      std::string err;
+      ASSERT_TRUE(service->start(err)) << err;
+      thread = std::thread([this] { service->run(); });
+      baseUrl = service->baseUrl();
+    }
+    std::string cred = credentialFromSeed();
+    ::setenv("ZORVEL_CLIENT_ID", cred.substr(0, cred.find(':')).c_str(), 1);
+    ::setenv("ZORVEL_CLIENT_SECRET", cred.substr(cred.find(':') + 1).c_str(), 1);
+    ::setenv("ZORVEL_BASE_URL", baseUrl.c_str(), 1);
+    zv::config::reloadSettings();
+    zv::productionMode = false;
+    mirn::init(Table::make());
+    audio::init();
+    stubScenes();
+    require("scripts/serverWorks");
+    scene::gotoScene("scenes/splash");
+    shown().clear();
+  }
+  void TearDown() override {
+    audio::shutdown();
+    if (service) service->stop();
+    if (thread.joinable()) thread.join();
+  }
+  // Counts the events of a name posted from now on.
+  std::shared_ptr<std::vector<TableRef>> record(const char* name) {
+    auto got = std::make_shared<std::vector<TableRef>>();
+    mirn::listen(name, Value(fn([got](const Args& a) { got->push_back(a[0].table()); })));
+    return got;
+  }
+  bool until(const std::function<bool()>& pred, double realMs = 20000) { return http::runUntil(pred, realMs); }
+  bool sceneShown(const std::string& name) {
+    for (auto& s : shown())
+      if (s.name == name) return true;
+    return false;
+  }
+  std::string alertTitle() {
+    auto a = alert::currentAlert();
+    return a ? a->title : "";
+  }
+  void loggedIn() {
+    sw::requestAuth();
+    ASSERT_TRUE(until([] { return api::isLoggedIn(); }));
+    auto songs = record("onMyPurchasedSongs");
+    sw::login("demo@zorvel.test", "zorvel123");
+    ASSERT_TRUE(until([&] { return !songs->empty(); }));
+    until([] { return http::pendingRequests() == 0; });
+  }
+
+  zvtest::HeadlessApp app{{.render = false}};
+  std::unique_ptr<zvservice::Service> service;
+  std::thread thread;
+};
+
+}  // namespace
+
+// Chains 1 and 7: the first token saves the help pages and opens the log-in screen once, 1500 ms
+// after the token; a token after a resume changes no scene.
+TEST_F(Chains, TokenSavesHelpPagesAndOpensLoginOnce) {
+  start();
+  auto tokens = record("onAuthToken");
+  sw::requestAuth();
+  ASSERT_TRUE(until([&] { return !tokens->empty(); }));
+  EXPECT_TRUE(tokens->front()->flag("success"));
+  EXPECT_FALSE(sw::isFirstAuth());
+  ASSERT_TRUE(until([&] { return fileExists(pathFor("tnc.html")) && fileExists(pathFor("privacy.html")); }));
+  EXPECT_NE(readFile(pathFor("tnc.html"))->find("<"), std::string::npos);
+  ASSERT_TRUE(until([&] { return sceneShown("scenes/login"); }));
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/login");
+
+  advance(600);  // the slide ends
+  scene::gotoScene("scenes/selectsong", scene::ChangeOptions{});
+  shown().clear();
+  systemEvent("applicationResume");
+  ASSERT_TRUE(until([&] { return tokens->size() == 2; }));
+  advance(3000);
+  EXPECT_TRUE(tokens->back()->flag("success"));
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/selectsong");
+}
+
+// Chain 2: log-in -> owned songs -> infos cached, photos downloaded, list saved, song list.
+// Chain 6: after a catalogue add only the new song's info is asked for.
+TEST_F(Chains, LoginFetchesSongsInfosAndPhotosThenCatalogueAddFetchesOnlyTheNewOne) {
+  start();
+  auto infos = record("onGetSongInfo");
+  auto downloads = record("onDownloadedFile");
+  loggedIn();
+  ASSERT_TRUE(until([&] { return sceneShown("scenes/selectsong") && infos->size() == 3; }));
+  Value saved = mirn::persist::get("mySongs.json", "mySongs");
+  ASSERT_TRUE(saved.isTable());
+  EXPECT_EQ(saved.table()->length(), 3u);
+  EXPECT_FALSE(saved.table()->str("_req_endpoint").empty());
+  for (const char* id : {"1", "2", "3"}) {
+    Value info = mirn::persist::get("songInfo.json", id);
+    ASSERT_TRUE(info.isTable()) << id;
+    EXPECT_FALSE(info.table()->str("song_filename").empty());
+  }
+  // Two songs share an artist, so two photos: each downloaded once into the temporary folder.
+  ASSERT_TRUE(until([&] { return downloads->size() >= 2 && http::pendingRequests() == 0; }));
+  for (auto& d : *downloads) {
+    EXPECT_TRUE(d->flag("success"));
+    EXPECT_TRUE(isRegularFile(pathFor(d->str("filename"), Dir::Temporary))) << d->str("filename");
+    EXPECT_FALSE(api::isOutstanding(d->str("filename")));
+  }
+
+  // The catalogue adds from a screen of its own.
+  advance(600);
+  scene::gotoScene("scenes/login", scene::ChangeOptions{});
+  infos->clear();
+  shown().clear();
+  bool added = false, refused = false;
+  api::markSongAsOwned(Table::make({{"songID", 4}}), api::callbacks(
+                                                         [&](const Args&) {
+                                                           added = true;
+                                                           api::getMyPurchasedSongs();
+                                                         },
+                                                         [&](const Args&) { refused = true; }));
+  ASSERT_TRUE(until([&] { return refused || (added && sceneShown("scenes/selectsong") && infos->size() == 1); }));
+  ASSERT_FALSE(refused);
+  until([] { return http::pendingRequests() == 0; });
+  EXPECT_EQ(infos->size(), 1u);
+  EXPECT_EQ(infos->front()->sub("response")->get(1).get("song_id").asNumber(), 4);
+  EXPECT_EQ(mirn::persist::get("mySongs.json", "mySongs").table()->length(), 4u);
+}
+
+// Chain 3: a song's download arms the music while the play screen is not showing (a later
+// download replaces the armed start) and starts it at once while it is.
+TEST_F(Chains, SongDownloadArmsOrStartsTheMusic) {
+  start();
+  loggedIn();
+  auto downloads = record("onDownloadedFile");
+  auto fetch = [&](const char* songId) {
+    ASSERT_TRUE(until([&] { return mirn::persist::get("songInfo.json", songId).isTable(); }));
+    std::string file = mirn::persist::get("songInfo.json", songId).get("song_filename").asString();
+    size_t before = downloads->size();
+    api::getPreSignedURL(Table::make({{"filename", file}, {"fileType", "song"}}));
+    ASSERT_TRUE(until([&] { return downloads->size() > before; }));
+    EXPECT_TRUE(downloads->back()->flag("success"));
+    EXPECT_EQ(downloads->back()->str("filename"), file);
+  };
+  zv::common()->set("inPlay", false);
+  fetch("1");
+  Value armed1 = zv::common()->get("playMusicFunc");
+  ASSERT_TRUE(armed1.isFunction());
+  EXPECT_EQ(audio::findFreeChannel(1), 1);
+  fetch("2");
+  Value armed2 = zv::common()->get("playMusicFunc");
+  ASSERT_TRUE(armed2.isFunction());
+  EXPECT_NE(armed1, armed2);
+  EXPECT_FALSE(audio::isChannelActive(1));
+
+  zv::common()->set("inPlay", true);
+  armed2.call();
+  EXPECT_TRUE(audio::isChannelActive(1));
+
+  zv::common()->set("playMusicFunc", Value());
+  fetch("3");
+  EXPECT_TRUE(zv::common()->get("playMusicFunc").isNil());
+  EXPECT_TRUE(audio::isChannelActive(1));  // the earlier song was stopped, the new one plays on 1
+}
+
+// Chains 4 and 5: a score post leads to the game-over screen with the leaders (mode 2); the
+// leaderboard icon's request to the leaderboard screen (mode 1).
+TEST_F(Chains, ScoreLeadsToGameOverAndLeaderboardIconToLeaderboard) {
+  start();
+  loggedIn();
+  auto c = zv::common();
+  c->set("curSongID", 1);
+  c->set("leaderBoardResponseMode", 2);
+  api::postGameScore(Table::make({{"songID", 1}, {"gameID", c->get("gameID")}, {"score", 4321}}));
+  ASSERT_TRUE(until([&] { return sceneShown("scenes/gameover"); }));
+  Value leaders;
+  for (auto& s : shown())
+    if (s.name == "scenes/gameover") leaders = s.params.get("leaders");
+  ASSERT_TRUE(leaders.isTable());
+  ASSERT_GE(leaders.table()->length(), 1u);
+  EXPECT_EQ(leaders.get(1).get("max_score").asNumber(), 4321);
+  EXPECT_FALSE(alert::currentAlert().has_value());
+
+  c->set("leaderBoardResponseMode", 1);
+  api::getLeaderBoard(Table::make({{"songID", 2}, {"gameID", c->get("gameID")}, {"count", 20}}));
+  ASSERT_TRUE(until([&] { return sceneShown("scenes/leaderboard"); }));
+  EXPECT_GE(shown().back().params.get("leaders").table()->length(), 1u);
+}
+
+// A failed log-in and an empty song list both end in an alert whose OK posts onRetryLogin.
+TEST_F(Chains, LoginErrorAndNoSongsAlertsPostRetryLogin) {
+  start();
+  auto retries = record("onRetryLogin");
+  sw::requestAuth();
+  ASSERT_TRUE(until([] { return api::isLoggedIn(); }));
+  sw::login("demo@zorvel.test", "not-the-password");
+  ASSERT_TRUE(until([&] { return alertTitle() == "Login Error"; }));
+  EXPECT_EQ(alert::currentAlert()->message, sw::texts::loginError);
+  EXPECT_EQ(alert::currentAlert()->buttons, std::vector<std::string>{"OK"});
+  ASSERT_TRUE(alert::pressAlertButton(1));
+  ASSERT_TRUE(until([&] { return retries->size() == 1; }));
+
+  // A new member owns nothing.
+  bool registered = false;
+  api::registerNewUser(Table::make({{"email", "new@zorvel.test"}, {"password", "longenough1"}, {"name", "New"},
+                                    {"genre1", 1}}),
+                       api::callbacks([&](const Args&) { registered = true; }));
+  ASSERT_TRUE(until([&] { return registered; }));
+  sw::login("new@zorvel.test", "longenough1");
+  ASSERT_TRUE(until([&] { return alertTitle() == "No Songs?"; }));
+  EXPECT_EQ(alert::currentAlert()->message, sw::texts::noSongs);
+  EXPECT_FALSE(sceneShown("scenes/selectsong"));
+  EXPECT_TRUE(mirn::persist::get("mySongs.json", "mySongs").isNil());
+  ASSERT_TRUE(alert::pressAlertButton(1));
+  ASSERT_TRUE(until([&] { return retries->size() == 2; }));
+}
+
+// An empty leaderboard shows "No Leaders" over the screen of the mode, with an empty list.
+TEST_F(Chains, EmptyLeaderboardShowsNoLeaders) {
+  start();
+  loggedIn();
+  auto c = zv::common();
+  for (double mode : {2.0, 1.0}) {
+    shown().clear();
+    c->set("leaderBoardResponseMode", mode);
+    api::getLeaderBoard(Table::make({{"songID", 5}, {"gameID", c->get("gameID")}, {"count", 20}}));
+    const char* target = mode == 2 ? "scenes/gameover" : "scenes/leaderboard";
+    ASSERT_TRUE(until([&] { return sceneShown(target) && alertTitle() == "No Leaders"; })) << target;
+    EXPECT_EQ(alert::currentAlert()->message, sw::texts::noLeaders);
+    Value leaders = shown().back().params.get("leaders");
+    ASSERT_TRUE(leaders.isTable());
+    EXPECT_EQ(leaders.table()->count(), 0u);
+    auto retries = record("onRetryLogin");
+    ASSERT_TRUE(alert::pressAlertButton(1));
+    advance(100);
+    EXPECT_FALSE(alert::currentAlert().has_value());
+    EXPECT_TRUE(retries->empty());
+  }
+}
+
+// Token failures: status 500 -> "Server Problem"; a refused connection -> "Connected To Internet?".
+TEST_F(Chains, TokenFailureWithStatus500ShowsServerProblem) {
+  httplib::Server server;
+  server.Post("/api/public/v1/token", [](const httplib::Request&, httplib::Response& r) {
+    r.status = 500;
+    r.set_content("{\"status\":\"error\",\"errors\":[\"down\"]}", "application/json");
+  });
+  int port = server.bind_to_any_port("127.0.0.1");
+  std::thread t([&] { server.listen_after_bind(); });
+  start("http://127.0.0.1:" + std::to_string(port) + "/");
+  sw::requestAuth();
+  EXPECT_TRUE(until([&] { return alertTitle() == "Server Problem"; }));
+  if (alert::currentAlert()) EXPECT_EQ(alert::currentAlert()->message, sw::texts::serverProblem);
+  EXPECT_TRUE(alert::pressAlertButton(1));
+  advance(2000);
+  EXPECT_FALSE(alert::currentAlert().has_value());
+  EXPECT_TRUE(shown().empty());  // the splash stays
+  EXPECT_TRUE(sw::isFirstAuth());
+  server.stop();
+  t.join();
+}
+
+TEST_F(Chains, TokenNetworkErrorShowsConnectedToInternet) {
+  // A port that was free a moment ago: nothing listens there.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  int port = ntohs(a.sin_port);
+  ::close(fd);
+  start("http://127.0.0.1:" + std::to_string(port) + "/");
+  sw::requestAuth();
+  ASSERT_TRUE(until([&] { return alertTitle() == "Connected To Internet?"; }));
+  EXPECT_EQ(alert::currentAlert()->message, sw::texts::noInternet);
+  EXPECT_TRUE(alert::pressAlertButton(1));
+  advance(2000);
+  EXPECT_TRUE(shown().empty());
+}
+
+// The file name of a signed URL: the path's last piece without the query, only for the media
+// kinds, and never one that could leave the temporary folder.
+TEST(ServerWorksNames, DownloadNameFromSignedUrl) {
+  struct Case {
+    const char* url;
+    const char* name;
+  } cases[] = {
+      {"http://h/files/song/sunny.mp3?expires=1&signature=ab", "sunny.mp3"},
+      {"http://h/files/artistphotos/kites.png", "kites.png"},
+      {"http://h/files/artistphotos/k.jpeg?x=.mp3", "k.jpeg"},
+      {"http://h/files/song/sunny.wav?x=a.mp3", ""},  // another kind; the query does not count
+      {"http://h/files/song.mp3/..", ""},
+      {"http://h/files/song.mp3/.", ""},
+      {"http://h/files/song/..\\..\\evil.mp3", ""},
+      {"http://h/files/a.mp3/%2e%2e", "%2e%2e"},  // a literal name, harmless inside the folder
+  };
+  for (const auto& c : cases) EXPECT_EQ(sw::downloadName(c.url), c.name) << c.url;
+}
+
+// A signed URL whose name would climb out downloads nothing.
+TEST_F(Chains, SignedUrlThatClimbsOutDownloadsNothing) {
+  start();
+  auto downloads = record("onDownloadedFile");
+  mirn::post("onGetPreSignedURL",
+             Table::make({{"success", true},
+                          {"response", Table::make({{"cf_signed_url", service->baseUrl() + "files/song/x.mp3/.."}})}}));
+  EXPECT_EQ(http::pendingRequests(), 0u);
+  until([] { return false; }, 300);
+  EXPECT_TRUE(downloads->empty());
+  EXPECT_FALSE(fileExists(dirPath(Dir::Temporary) + "/.."  "/x.mp3"));
+}
+
+namespace {
+// A short mono 16-bit WAV of silence.
+void writeWav(const std::string& path, double seconds) {
+  const int rate = 22050;
+  const uint32_t samples = static_cast<uint32_t>(rate * seconds);
+  std::ofstream f(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF", 4);
+  u32(36 + samples * 2);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  f.write("data", 4);
+  u32(samples * 2);
+  std::vector<char> zero(samples * 2, 0);
+  f.write(zero.data(), zero.size());
+}
+}  // namespace
+
+// Music that ends by itself ends the game while the play screen shows; music the app stops
+// ends none, also when a natural end was already on its way to the loop at the stop.
+TEST_F(Chains, OnlyANaturalEndOfTheCurrentMusicPostsSongComplete) {
+  start();
+  ASSERT_TRUE(audio::isOpen());
+  writeWav(pathFor("short.wav", Dir::Temporary), 0.2);
+  auto ends = record("onSongComplete");
+  auto c = zv::common();
+  c->set("inPlay", true);
+
+  ASSERT_TRUE(sw::startMusic("short.wav"));
+  ASSERT_TRUE(until([&] { return !ends->empty(); }, 10000));
+  EXPECT_EQ(ends->size(), 1u);
+
+  ends->clear();
+  ASSERT_TRUE(sw::startMusic("short.wav"));
+  sw::stopAllMusic();
+  EXPECT_FALSE(c->flag("ignoreOnSongComplete"));
+  until([] { return audio::activePlaybacks() == 0; }, 3000);
+  EXPECT_TRUE(ends->empty());
+
+  // Another module's own stop (completed=false) ends no game either.
+  ASSERT_TRUE(sw::startMusic("short.wav"));
+  audio::stop(0);
+  until([] { return audio::activePlaybacks() == 0; }, 3000);
+  EXPECT_TRUE(ends->empty());
+
+  // The natural end reaches the audio thread while the loop is not running; the app then
+  // stops everything before that end is delivered.
+  ASSERT_TRUE(sw::startMusic("short.wav"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  sw::stopAllMusic();
+  until([] { return audio::activePlaybacks() == 0; }, 3000);
+  EXPECT_TRUE(ends->empty());
+
+  // Off the play screen a natural end posts nothing.
+  c->set("inPlay", false);
+  ASSERT_TRUE(sw::startMusic("short.wav"));
+  until([] { return audio::activePlaybacks() == 0; }, 5000);
+  EXPECT_TRUE(ends->empty());
+}
+
+// Genres: each reply appends its active entries; the list is never cleared.
+TEST_F(Chains, GenresAppendActiveEntriesOnEveryReply) {
+  start();
+  sw::requestAuth();
+  ASSERT_TRUE(until([] { return api::isLoggedIn(); }));
+  auto replies = record("onGetGenres");
+  api::getGenres();
+  ASSERT_TRUE(until([&] { return replies->size() == 1; }));
+  TableRef list = zv::common()->sub("genres_details");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->length(), 7u);  // Polka is not active
+  EXPECT_EQ(list->get(1).get("id"), Value(1));
+  EXPECT_EQ(list->get(1).get("name"), Value("Pop"));
+  api::getGenres();
+  ASSERT_TRUE(until([&] { return replies->size() == 2; }));
+  EXPECT_EQ(zv::common()->sub("genres_details")->length(), 14u);
+}
+
+// login: absent values send nothing outside credential-supply mode; empty texts are sent.
+TEST_F(Chains, LoginSendsEmptyTextsButNotAbsentValues) {
+  start();
+  sw::requestAuth();
+  ASSERT_TRUE(until([] { return api::isLoggedIn(); }));
+  auto logins = record("onLoggedIn");
+  sw::login();
+  sw::login("someone@zorvel.test");
+  EXPECT_EQ(http::pendingRequests(), 0u);
+  sw::login("", "");
+  ASSERT_TRUE(until([&] { return logins->size() == 1; }));
+  EXPECT_FALSE(logins->front()->flag("success"));  // the stand-in refuses empty fields
+  EXPECT_TRUE(until([&] { return alertTitle() == "Login Error"; }));
+}
+#endif
