@@ -1,0 +1,342 @@
+// The song list.
+#include "scenes/selectsong.h"
+
+#include <cctype>
+#include <limits>
+#include <vector>
+
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/loop.h"
+#include "engine/transition.h"
+#include "mirn2/core/colors.h"
+#include "mirn2/core/display/extended.h"
+#include "mirn2/core/extensions/table.h"
+#include "mirn2/core/functions.h"
+#include "mirn2/core/variables.h"
+#include "mirn2/extras/misc.h"
+#include "mirn2/extras/persist.h"
+#include "mirn2/extras/vScroller.h"
+#include "scripts/busy.h"
+#include "scripts/common.h"
+#include "scripts/screens.h"
+#include "scripts/serverWorks.h"
+#include "scripts/zorvelAPI.h"
+
+namespace zv::selectsong {
+
+using engine::Args;
+using engine::ObjRef;
+using engine::Table;
+using engine::TableRef;
+using engine::Value;
+
+namespace {
+
+constexpr double kRowPitch = 130;
+constexpr double kFirstRowY = 95;
+constexpr double kStripH = 115;
+constexpr double kStripEndW = 43;  // 20 x 115 / 53, to the nearest whole number
+constexpr double kStripInset = 30;
+constexpr double kChip = 95;
+constexpr double kPollMs = 100;
+constexpr const char* kNoPhoto = "images/game/nophoto.png";
+
+struct State {
+  screens::LayerSlot layers;
+  std::shared_ptr<mirn::vScroller::Scroller> scroller;
+  ObjRef footer;
+  std::vector<Row> rows;
+};
+State& S() {
+  static State s;
+  return s;
+}
+
+void log(const std::string& line) { engine::logLine("selectsong: " + line); }
+
+std::string withoutSpaces(const std::string& s) {
+  std::string out;
+  for (char ch : s)
+    if (!std::isspace(static_cast<unsigned char>(ch))) out += ch;
+  return out;
+}
+
+void fillWithFile(const ObjRef& chip, const std::string& file, engine::Dir dir) {
+  engine::Paint p;
+  Value paint = Value(Table::make({{"type", "image"},
+                                   {"filename", file},
+                                   {"baseDir", dir == engine::Dir::Temporary ? "temporary" : "resource"}}));
+  if (engine::paintFromValue(paint, p)) chip->setFill(p);
+}
+
+// Runs now and then every 100 ms (a zero-length tween with a 100 ms delay on the chip itself,
+// so the poll ends with the chip) until the photo is here.
+void pollPhoto(std::weak_ptr<engine::DisplayObject> weak, Value id) {
+  auto chip = weak.lock();
+  if (!chip || !chip->isValid()) return;
+  TableRef info = songInfo(id);
+  std::string photo = info ? withoutSpaces(info->get("photo_file_name").toString()) : "";
+  if (info && !info->get("photo_file_name").isString()) photo.clear();
+  if (!photo.empty() && inTemporary(photo)) {
+    fillWithFile(chip, photo, engine::Dir::Temporary);
+    return;
+  }
+  // The stand-in picture is loaded once; later polls only look for the photo.
+  if (!chip->get("showsNoPhoto").truthy()) {
+    fillWithFile(chip, kNoPhoto, engine::Dir::Resource);
+    chip->set("showsNoPhoto", true);
+  }
+  engine::transition::to(Value(chip), Table::make({{"alpha", chip->alpha()},
+                                                   {"time", 0},
+                                                   {"delay", kPollMs},
+                                                   {"onComplete", Value(engine::fn([weak, id] { pollPhoto(weak, id); }))}}));
+}
+
+// ---- taps -------------------------------------------------------------------------------------
+
+void openLeaderboard(const Value& id, const std::string& title) {
+  auto c = common();
+  if (c->get("serverWorksEn").truthy()) {
+    busy::show();
+    c->set("curSong", title);
+    c->set("leaderBoardResponseMode", 1);
+    zorvelAPI::getLeaderBoard(
+        Table::make({{"songID", id}, {"gameID", c->get("gameID")}, {"count", c->get("leaderboardCount")}}));
+  } else {
+    screens::goForward("scenes/leaderboard");
+  }
+}
+
+void pickSong(const Value& id, const std::string& title) {
+  auto c = common();
+  if (!c->get("curSong").isNil()) serverWorks::stopAllMusic();
+  c->set("curSongID", id);
+  c->set("currentSongFileName", "none");
+  TableRef info = songInfo(id);
+  if (!info) {
+    log("no details yet for song " + idText(id));
+    return;
+  }
+  std::string file = info->get("song_filename").toString();
+  if (!info->get("song_filename").isString()) file.clear();
+  c->set("currentSongFileName", file);
+  TableRef advanced = info->sub("advanced_info");
+  if (advanced) c->set("currentLyrics", lyricsOf(advanced->get("word_timing")));
+  mirn::tbl::repairIndicies(info);
+  if (!inTemporary(file)) {
+    c->set("playMusicFunc", Value());
+    zorvelAPI::getPreSignedURL(Table::make({{"filename", file}, {"fileType", "song"}}));
+  } else {
+    serverWorks::stopAllMusic();
+    c->set("playMusicFunc", engine::fn([file] {
+             serverWorks::stopAllMusic();
+             serverWorks::startMusic(file);
+           }));
+  }
+  c->set("curSong", title);
+  screens::goForward("scenes/instructions");
+}
+
+bool inBounds(const ObjRef& o, double x, double y) {
+  if (!o || !o->isValid()) return false;
+  auto b = o->contentBounds();
+  return x >= b.xMin && x <= b.xMax && y >= b.yMin && y <= b.yMax;
+}
+
+void onFooterTouch(const TableRef& event) {
+  if (event->str("phase") != "ended") return;
+  ObjRef blocker = mirn::misc::blockTouchesForDuration(std::numeric_limits<double>::infinity());
+  if (!blocker) return;
+  blocker->set("onTopSongsAndRecentlySold", Value(engine::fn([](const Args& a) {
+                 Value self = a.size() > 0 ? a[0] : Value();
+                 TableRef e = a.size() > 1 && a[1].isTable() ? a[1].table() : Table::make();
+                 mirn::ignore("onTopSongsAndRecentlySold", self);
+                 if (self.isObject()) mirn::misc::stopBlocking(self.obj());
+                 if (!e->flag("success")) {
+                   log("the catalogue listing failed; staying on the song list");
+                   return;
+                 }
+                 TableRef reply = e->sub("response");
+                 Value top = reply ? reply->get("top_songs") : Value();
+                 Value recent = reply ? reply->get("recently_sold") : Value();
+                 engine::performWithDelay(500, [top, recent] {
+                   screens::goForward("scenes/iap_recent_top",
+                                      Value(Table::make({{"top_songs", top}, {"recently_sold", recent}})));
+                 });
+               })));
+  mirn::listen("onTopSongsAndRecentlySold", Value(blocker));
+  zorvelAPI::getTopSongsAndRecentlySold();
+}
+
+// ---- building -----------------------------------------------------------------------------------
+
+ObjRef stripPiece(const std::shared_ptr<mirn::vScroller::Scroller>& list, const char* file, double x, double y,
+                  double w) {
+  auto pic = mirn::display::newImageRect(nullptr, x, y, file,
+                                         Table::make({{"w", w}, {"h", kStripH}, {"alpha", 0.25},
+                                                      {"fill", screens::appColor("grey2")}}));
+  if (pic) list->insert(pic);
+  return pic;
+}
+
+void addRow(const std::shared_ptr<mirn::vScroller::Scroller>& list, const TableRef& song, size_t index) {
+  double y = kFirstRowY + static_cast<double>(index) * kRowPitch;
+  double fw = mirn::fullw;
+  Row r;
+  r.id = song->get("id");
+  std::string title = song->get("song_title_tx").isNil() ? "" : song->get("song_title_tx").toString();
+  std::string artist = song->get("artist_name").isNil() ? "" : song->get("artist_name").toString();
+
+  stripPiece(list, "images/harness/songl.png", kStripInset + kStripEndW / 2, y, kStripEndW);
+  double midW = fw - 2 * (kStripInset + kStripEndW);
+  r.strip = stripPiece(list, "images/harness/songm.png", fw / 2, y, midW);
+  stripPiece(list, "images/harness/songr.png", fw - kStripInset - kStripEndW / 2, y, kStripEndW);
+  if (r.strip) r.strip->set("id", r.id);
+
+  r.chip = mirn::display::newRect(nullptr, 90, y, Table::make({{"w", kChip}, {"h", kChip},
+                                                              {"fill", screens::appColor("grey2")}}));
+  if (r.chip) list->insert(r.chip);
+
+  r.title = screens::label(nullptr, title, 150, y, screens::fontB(), 24, mirn::_K_, 0, 1);
+  if (r.title) list->insert(r.title);
+  r.artist = screens::label(nullptr, artist, 150, y + 4, screens::fontN(), 17, mirn::_K_, 0, 0);
+  if (r.artist) list->insert(r.artist);
+
+  r.icon = mirn::display::newImageRect(nullptr, fw - 80, y, "images/harness/leaderboard.png",
+                                       Table::make({{"w", 75}, {"h", 75}}));
+  if (r.icon) {
+    r.icon->set("id", r.id);
+    list->insert(r.icon);
+  }
+
+  Value id = r.id;
+  std::weak_ptr<engine::DisplayObject> iconW = r.icon;
+  if (r.strip) {
+    mirn::vScroller::addTouch(list, r.strip, Value(engine::fn([id, title, iconW](const Args& a) {
+                                if (a.size() < 2 || !a[0].isObject() || !a[1].isTable()) return true;
+                                ObjRef self = a[0].obj();
+                                TableRef e = a[1].table();
+                                std::string phase = e->str("phase");
+                                if (phase == "began") {
+                                  // A touch that begins on the icon is the icon's, however it ends.
+                                  self->set("iconTouch", inBounds(iconW.lock(), e->num("x"), e->num("y")));
+                                  return true;
+                                }
+                                if (phase == "ended" && !e->flag("dragged") && !self->get("iconTouch").truthy())
+                                  pickSong(id, title);
+                                return true;
+                              })));
+  }
+  if (r.icon) {
+    mirn::vScroller::addTouch(list, r.icon, Value(engine::fn([id, title](const Args& a) {
+                                if (a.size() < 2 || !a[1].isTable()) return true;
+                                TableRef e = a[1].table();
+                                if (e->str("phase") == "ended" && !e->flag("dragged")) openLeaderboard(id, title);
+                                return true;
+                              })));
+  }
+  S().rows.push_back(r);
+}
+
+void willShow(const TableRef& screen) {
+  State& s = S();
+  busy::hide();
+  serverWorks::stopAllMusic();
+  auto c = common();
+  c->set("curSongID", Value());
+
+  s.rows.clear();
+  s.layers.rebuild(screens::viewOf(screen), {"background", "content", "overlay"});
+  auto background = s.layers.layer("background");
+  auto content = s.layers.layer("content");
+  auto overlay = s.layers.layer("overlay");
+
+  screens::coverBackdrop(background, "images/game/selectsong.png");
+
+  s.scroller = mirn::vScroller::newScroller(
+      content, mirn::centerX, mirn::top + 120,
+      Table::make({{"w", mirn::fullw}, {"h", mirn::fullh - 240}, {"placeByTopCenter", true}}));
+
+  screens::HeaderOptions ho;
+  ho.secondShadow = true;
+  auto header = screens::headerBand(overlay, "SONGS", ho);
+  screens::backButton(overlay, header.centreY, [] {
+    screens::goBack("scenes/login");
+    return true;
+  });
+
+  s.footer = mirn::display::newImageRect(overlay, mirn::centerX, mirn::bottom, "images/fillW.png",
+                                         Table::make({{"w", mirn::fullw}, {"h", 120}, {"anchorY", 1},
+                                                      {"fill", mirn::_W_}}));
+  screens::label(overlay, "Get more songs here!", mirn::centerX, mirn::bottom - 60, "", 42, mirn::_K_);
+  if (s.footer)
+    mirn::misc::addSmartTouch(s.footer, Table::make({{"retval", true}, {"listener", Value(engine::fn([](const Args& a) {
+                                                        if (a.size() > 1 && a[1].isTable()) onFooterTouch(a[1].table());
+                                                      }))}}));
+
+  Value list = mirn::persist::get(persisted::mySongsFile, persisted::mySongs);
+  if (list.isTable()) {
+    mirn::tbl::repairIndicies(list.table());
+    size_t i = 0;
+    for (const Value& song : list.table()->listPart())
+      if (song.isTable() && s.scroller) addRow(s.scroller, song.table(), i++);
+  }
+  for (const Row& r : s.rows)
+    if (r.chip) pollPhoto(r.chip, r.id);
+}
+
+screens::Methods methods() {
+  screens::Methods m;
+  m.willShow = [](const TableRef& screen, const TableRef&) { willShow(screen); };
+  m.destroy = [](const TableRef&, const TableRef&) {
+    S().layers.remove();
+    S().rows.clear();
+    S().scroller = nullptr;
+    S().footer = nullptr;
+  };
+  return m;
+}
+
+const bool registered = screens::registerScreen("scenes/selectsong", methods);
+
+}  // namespace
+
+std::string idText(const Value& id) {
+  if (id.isString()) return id.asString();
+  if (id.isNil()) return "";
+  return id.toString();
+}
+
+TableRef songInfo(const Value& id) {
+  if (id.isNil()) return nullptr;
+  Value v = mirn::persist::get(persisted::songInfoFile, Value(idText(id)));
+  return v.isTable() ? v.table() : nullptr;
+}
+
+bool inTemporary(const std::string& name) {
+  if (name.empty() || !engine::nameStaysInside(name) || name.find_first_of("/\\") != std::string::npos) return false;
+  return engine::isRegularFile(engine::pathFor(name, engine::Dir::Temporary));
+}
+
+std::string lyricsOf(const Value& wordTiming) {
+  std::string out;
+  if (!wordTiming.isTable()) return out;
+  bool first = true;
+  for (const Value& entry : wordTiming.table()->listPart()) {
+    Value w = entry.get("word");
+    if (w.isNil()) continue;
+    if (!first) out += " ";
+    out += w.toString();
+    first = false;
+  }
+  return out;
+}
+
+size_t rowCount() { return S().rows.size(); }
+Row row(size_t index) { return index >= 1 && index <= S().rows.size() ? S().rows[index - 1] : Row{}; }
+ObjRef footer() { return S().footer; }
+ObjRef scroller() { return S().scroller; }
+TableRef screen() { return screens::screenOf("scenes/selectsong"); }
+
+}  // namespace zv::selectsong
