@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -116,9 +117,18 @@ TEST_F(Program, TokenChainReachesTheLoginScreen) {
   if (!engine::scene::sceneKnown("scenes/login")) GTEST_SKIP() << "the log-in screen is not in this build";
   ASSERT_EQ(run("wait-scene scenes/login 15000\nwait 1000\nscreenshot " + path("login.png") + "\nquit\n"), 0);
   ASSERT_TRUE(fs::exists(path("login.png")));
-  // The log-in backdrop covers the frame, and the log-in button's art sits in the lower half.
-  auto corner = pixelOf(path("login.png"), 5, 5);
+  // The light backdrop covers the frame; the e-mail field is white; the Log In button's red art
+  // (its preset's picture) sits below the fields.
+  auto corner = pixelOf(path("login.png"), 320, 5);
   EXPECT_EQ(corner[3], 255);
-  EXPECT_GT(corner[0] + corner[1] + corner[2], 60);
+  EXPECT_GT(corner[0] + corner[1] + corner[2], 500);
+  auto field = pixelOf(path("login.png"), 320, 420);
+  EXPECT_GT(std::min({field[0], field[1], field[2]}), 240);
+  bool red = false;
+  for (int y = 600; y < 720 && !red; y += 4) {
+    auto px = pixelOf(path("login.png"), 320, y);
+    red = px[0] > 180 && px[1] < 140 && px[2] < 140;
+  }
+  EXPECT_TRUE(red) << "no Log In button art below the fields";
 }
 #endif
