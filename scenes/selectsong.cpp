@@ -87,7 +87,9 @@ void pollPhoto(std::weak_ptr<engine::DisplayObject> weak, Value id) {
     fillWithFile(chip, kNoPhoto, engine::Dir::Resource);
     chip->set("showsNoPhoto", true);
   }
-  engine::transition::to(Value(chip), Table::make({{"alpha", chip->alpha()},
+  // A field the chip does not draw, so a waiting chip stays untouched between polls.
+  chip->set("pollTick", 0);
+  engine::transition::to(Value(chip), Table::make({{"pollTick", 1},
                                                    {"time", 0},
                                                    {"delay", kPollMs},
                                                    {"onComplete", Value(engine::fn([weak, id] { pollPhoto(weak, id); }))}}));

@@ -1,0 +1,313 @@
+// The song list, instructions and catalogue screens in-process: the app's own start-up on the
+// virtual clock against the stand-in service on loopback, with song lists and details written
+// into the settings files where a case needs songs the service does not have.
+#ifdef ZV_HAVE_SERVICE
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "config.h"
+#include "engine/alert.h"
+#include "engine/audio.h"
+#include "engine/files.h"
+#include "engine/http.h"
+#include "engine/input.h"
+#include "engine/json.h"
+#include "engine/loop.h"
+#include "engine/scene.h"
+#include "engine/textfield.h"
+#include "mirn2/core/functions.h"
+#include "mirn2/extras/persist.h"
+#include "scenes/catalogue.h"
+#include "scenes/iap_recent_top.h"
+#include "scenes/iap_search.h"
+#include "scenes/instructions.h"
+#include "scenes/selectsong.h"
+#include "scripts/common.h"
+#include "scripts/main.h"
+#include "scripts/screens.h"
+#include "scripts/zorvelAPI.h"
+#include "service.h"
+#include "support/headless.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+namespace ss = zv::selectsong;
+
+namespace {
+
+bool validUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
+class Screens2 : public ::testing::Test {
+ protected:
+  void start() {
+    zvservice::Settings s;
+    s.dataDir = ZVSERVICE_SEED_DIR;
+    s.dbPath = app.documentsDir() + "/../standin.db";
+    s.logRequests = false;
+    service = std::make_unique<zvservice::Service>(s);
+    std::string err;
+    ASSERT_TRUE(service->start(err)) << err;
+    thread = std::thread([this] { service->run(); });
+    auto cfg = nlohmann::json::parse(*readFile(std::string(ZVSERVICE_SEED_DIR) + "/config.json"));
+    ::setenv("ZORVEL_CLIENT_ID", cfg["client_id"].get<std::string>().c_str(), 1);
+    ::setenv("ZORVEL_CLIENT_SECRET", cfg["client_secret"].get<std::string>().c_str(), 1);
+    ::setenv("ZORVEL_BASE_URL", service->baseUrl().c_str(), 1);
+    zv::config::reloadSettings();
+    audio::init();
+    zv::common();
+    ASSERT_TRUE(zv::appMain({.productionMode = false, .supplyCreds = false}));
+    ASSERT_TRUE(untilScene("scenes/login"));
+    advance(600);
+  }
+  void TearDown() override {
+    audio::shutdown();
+    if (service) service->stop();
+    if (thread.joinable()) thread.join();
+  }
+  bool until(const std::function<bool()>& pred, double realMs = 20000) { return http::runUntil(pred, realMs); }
+  bool untilScene(const std::string& name) {
+    return until([&] { return scene::getSceneName("current") == name; });
+  }
+  std::string alertTitle() {
+    auto a = alert::currentAlert();
+    return a ? a->title : "";
+  }
+  static Bounds boundsOf(const ObjRef& o) { return o->contentBounds(); }
+  static void tapOn(const ObjRef& o) {
+    ASSERT_TRUE(o && o->isValid());
+    Bounds b = boundsOf(o);
+    input::tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+  }
+  // A song list of the given records and details, shown.
+  void showSongs(const std::vector<nlohmann::json>& songs, const std::vector<nlohmann::json>& infos) {
+    auto list = Table::make();
+    for (const auto& s : songs) list->push(json::decode(s.dump()));
+    mirn::persist::set(zv::persisted::mySongsFile, zv::persisted::mySongs, Value(list));
+    for (const auto& i : infos)
+      mirn::persist::set(zv::persisted::songInfoFile, Value(std::to_string(i["song_id"].get<int>())),
+                         json::decode(i.dump()));
+    zv::screens::goForward("scenes/selectsong");
+    ASSERT_TRUE(untilScene("scenes/selectsong"));
+    advance(600);
+  }
+  void copyToTemp(const std::string& from, const std::string& name) {
+    fs::copy_file(from, app.temporaryDir() + "/" + name, fs::copy_options::overwrite_existing);
+  }
+
+  zvtest::HeadlessApp app{{.render = false}};
+  std::unique_ptr<zvservice::Service> service;
+  std::thread thread;
+};
+
+const std::string kMedia = std::string(ZVSERVICE_SEED_DIR) + "/media";
+
+}  // namespace
+
+// A row without a photo shows the stand-in picture, loaded once: later polls change nothing
+// until the photo is in the temporary directory, and then the chip shows it within 100 ms.
+TEST_F(Screens2, PhotoPollLoadsTheStandInOnceAndThePhotoWhenItArrives) {
+  start();
+  showSongs({{{"id", 91}, {"song_title_tx", "No Photo Yet"}, {"artist_name", "Nobody"}}},
+            {{{"song_id", 91}, {"song_filename", "x.mp3"}, {"photo_file_name", " later.png "}}});
+  ASSERT_EQ(ss::rowCount(), 1u);
+  ObjRef chip = ss::row(1).chip;
+  ASSERT_TRUE(chip->fill().type == Paint::Type::Image);
+  TextureRef standIn = chip->fill().image;
+  auto rev = chip->revision();
+  advance(1000);
+  EXPECT_EQ(chip->revision(), rev) << "the stand-in picture was set again";
+  copyToTemp(kMedia + "/artistphotos/luna_fernway.png", "later.png");
+  advance(120);
+  EXPECT_NE(chip->fill().image, standIn);
+  // The poll has ended: nothing changes any more.
+  rev = chip->revision();
+  advance(500);
+  EXPECT_EQ(chip->revision(), rev);
+}
+
+// A tap on a row whose file is here: the lyric from the word timings, the music armed (not
+// started), no download, the instructions without a cover. A drag, or a touch that begins on the
+// leaderboard icon, picks nothing; a row without details stays on the list.
+TEST_F(Screens2, RowTapsDragsAndTheIcon) {
+  start();
+  copyToTemp(kMedia + "/songs/bicycle_bells.mp3", "bicycle_bells.mp3");
+  showSongs({{{"id", 4}, {"song_title_tx", "Bicycle Bells"}, {"artist_name", "Ollie"}},
+             {{"id", 77}, {"song_title_tx", "Unknown"}, {"artist_name", "Nobody"}}},
+            {{{"song_id", 4},
+              {"song_filename", "bicycle_bells.mp3"},
+              {"photo_file_name", ""},
+              {"advanced_info", {{"word_timing", {{{"word", "ring"}}, {{"word", "the"}}, {{"word", "bell"}}}}}}}});
+  auto c = zv::common();
+  ASSERT_EQ(ss::rowCount(), 2u);
+  Bounds strip = boundsOf(ss::row(1).strip), icon = boundsOf(ss::row(1).icon);
+
+  // A drag that starts on the row.
+  double y = (strip.yMin + strip.yMax) / 2;
+  input::touchBegin(300, y);
+  advance(34);
+  input::touchMove(300, y + 60);
+  advance(34);
+  input::touchEnd(300, y + 60);
+  advance(600);
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/selectsong");
+  EXPECT_TRUE(c->get("curSongID").isNil());
+
+  // A touch that begins on the icon and is dragged off it: neither the row nor the icon acts.
+  double iy = (icon.yMin + icon.yMax) / 2, ix = (icon.xMin + icon.xMax) / 2;
+  input::touchBegin(ix, iy);
+  input::touchMove(ix - 150, iy);
+  input::touchEnd(ix - 150, iy);
+  advance(600);
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/selectsong");
+  EXPECT_TRUE(c->get("curSongID").isNil());
+
+  // No details: nothing visible.
+  tapOn(ss::row(2).strip);
+  advance(600);
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/selectsong");
+  EXPECT_EQ(c->get("currentSongFileName"), Value("none"));
+
+  tapOn(ss::row(1).strip);
+  EXPECT_EQ(c->get("currentLyrics"), Value("ring the bell"));
+  EXPECT_EQ(c->get("curSong"), Value("Bicycle Bells"));
+  EXPECT_TRUE(c->get("playMusicFunc").isFunction());
+  EXPECT_FALSE(zv::zorvelAPI::isOutstanding("bicycle_bells.mp3"));
+  ASSERT_TRUE(untilScene("scenes/instructions"));
+  EXPECT_EQ(zv::instructions::cover(), nullptr);
+}
+
+// A song whose file the service does not have: the "Loading Song..." cover, then instead of
+// waiting for ever, "Song Not Loaded" and an alert whose Back leads to the song list.
+TEST_F(Screens2, FailedSongDownloadSaysSoAndOffersAWayBack) {
+  start();
+  showSongs({{{"id", 5}, {"song_title_tx", "Gone"}, {"artist_name", "Nobody"}}},
+            {{{"song_id", 5}, {"song_filename", "no_such_song.mp3"}, {"photo_file_name", ""}}});
+  tapOn(ss::row(1).strip);
+  ASSERT_TRUE(untilScene("scenes/instructions"));
+  ASSERT_NE(zv::instructions::cover(), nullptr);
+  ASSERT_TRUE(until([&] { return alertTitle() == zv::instructions::kFailedTitle; }));
+  auto label = std::dynamic_pointer_cast<TextObject>(zv::instructions::coverLabel());
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), zv::instructions::kFailedText);
+  EXPECT_EQ(alert::currentAlert()->buttons, (std::vector<std::string>{"Try Again", "Back"}));
+  // Try Again asks once more (the name is no longer held as outstanding) and fails again.
+  ASSERT_TRUE(alert::pressAlertButton(1));
+  advance(50);
+  EXPECT_EQ(label->text(), zv::instructions::kLoadingText);
+  ASSERT_TRUE(until([&] { return alertTitle() == zv::instructions::kFailedTitle; }));
+  ASSERT_TRUE(alert::pressAlertButton(2));
+  ASSERT_TRUE(untilScene("scenes/selectsong"));
+}
+
+// A search that fails on its way (the service has gone) says so instead of "Searching...".
+TEST_F(Screens2, FailedSearchSaysSo) {
+  start();
+  service->stop();
+  if (thread.joinable()) thread.join();
+  zv::screens::goForward("scenes/iap_search", Value(Table::make({{"searchTerm", "p"}})));
+  ASSERT_TRUE(untilScene("scenes/iap_search"));
+  ASSERT_TRUE(until([] {
+    auto p = zv::iap_search::pane();
+    auto t = std::dynamic_pointer_cast<TextObject>(p.searching);
+    return t && t->text() == zv::iap_search::kFailedText;
+  }));
+  // No song search follows a failed artist search.
+  advance(500);
+  EXPECT_EQ(zv::iap_search::pane().songPages, 0);
+}
+
+// The search page against the service: no artist for "p", songs three to a page; See More
+// vanishes and the next page follows the rows; an owned song's button takes no touch, a failed
+// add shows "Song Not Added" and stays.
+TEST_F(Screens2, SearchPagesSeeMoreAndAFailedAdd) {
+  start();
+  zv::screens::goForward("scenes/iap_search", Value(Table::make({{"searchTerm", "p"}})));
+  ASSERT_TRUE(untilScene("scenes/iap_search"));
+  ASSERT_TRUE(until([] { return zv::iap_search::pane().songRows == 3; }));
+  auto p = zv::iap_search::pane();
+  EXPECT_EQ(p.artistsHeading, nullptr);
+  ASSERT_NE(p.songsHeading, nullptr);
+  EXPECT_EQ(p.searching, nullptr);
+  ASSERT_NE(p.seeMoreSongs, nullptr);
+  advance(600);
+  tapOn(p.seeMoreSongs);
+  EXPECT_GE(p.seeMoreSongs->x(), 10000);
+  ASSERT_TRUE(until([] { return zv::iap_search::pane().songRows == 4; }));
+  EXPECT_EQ(zv::iap_search::pane().songPages, 2);
+
+  // Adding a song the service does not know: the request fails, the member is told.
+  zv::catalogue::askToAdd(
+      json::decode(R"({"song_id": 999, "song_title_tx": "Nowhere", "price": 0, "purchased_ind": "N"})").table());
+  ASSERT_EQ(alertTitle(), "Get Song?");
+  EXPECT_EQ(alert::currentAlert()->message, "Do you want to add the free song 'Nowhere' to your collection? ?");
+  ASSERT_TRUE(alert::pressAlertButton(1));
+  ASSERT_TRUE(until([&] { return alertTitle() == zv::catalogue::kNotAddedTitle; }));
+  EXPECT_FALSE(zv::catalogue::addPending());
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/iap_search");
+}
+
+// Row rules: labels and how many listing rows show.
+TEST(Catalogue, ButtonLabelsAndRowsShown) {
+  auto song = [](const char* j) { return json::decode(j).table(); };
+  EXPECT_EQ(zv::catalogue::buttonLabel(song(R"({"price": 0})")), "Free");
+  EXPECT_EQ(zv::catalogue::buttonLabel(song(R"({"price": "0.00"})")), "Free");
+  EXPECT_EQ(zv::catalogue::buttonLabel(song(R"({"price": 0, "purchased_ind": "Y"})")), "Owned");
+  EXPECT_EQ(zv::catalogue::buttonLabel(song(R"({"price": 0.99})")), "$0.99");
+  EXPECT_EQ(zv::catalogue::buttonLabel(song(R"({"price": "1.29", "purchased_ind": "Y"})")), "Owned");
+  auto listing = [](int n) {
+    auto data = Table::make();
+    for (int i = 0; i < n; ++i) data->push(Value(Table::make()));
+    return Value(Table::make({{"data", Value(data)}}));
+  };
+  EXPECT_EQ(zv::iap_recent_top::rowsShown(listing(5)), 3u);
+  EXPECT_EQ(zv::iap_recent_top::rowsShown(listing(3)), 3u);
+  EXPECT_EQ(zv::iap_recent_top::rowsShown(listing(2)), 2u);
+  EXPECT_EQ(zv::iap_recent_top::rowsShown(Value()), 0u);
+}
+
+// Title fitting keeps whole UTF-8 characters, ends in "..." more than 20 before the button, and
+// leaves a title that already fits alone.
+TEST(Catalogue, TitleFittingNeverSplitsACharacter) {
+  zvtest::HeadlessApp app;
+  for (std::string title : {std::string("A very long song title that will never fit in its row"),
+                            std::string("Ünïcödé Çharàctèrs éverywhere ïn thïs lông tïtle"),
+                            std::string("日本語のとても長い曲のタイトルです日本語のとても長い"),
+                            std::string("🎵🎶🎵🎶🎵🎶🎵🎶🎵🎶🎵🎶🎵🎶🎵🎶🎵🎶🎵🎶🎵🎶"), std::string("Short")}) {
+    TextOptions o;
+    o.text = title;
+    o.font = "pts75f.ttf";
+    o.fontSize = 20;
+    auto t = newText(nullptr, o);
+    t->setAnchorX(0);
+    t->setX(100);
+    double limit = 400;
+    std::string shown = zv::catalogue::fitTitle(t, limit);
+    EXPECT_TRUE(validUtf8(shown)) << title;
+    if (title == "Short") {
+      EXPECT_EQ(shown, "Short");
+      continue;
+    }
+    EXPECT_TRUE(shown.size() >= 3 && shown.substr(shown.size() - 3) == "...") << shown;
+    EXPECT_EQ(title.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << shown;
+    EXPECT_GT(limit - (t->x() + t->width()), 20) << shown;
+    removeObject(t);
+  }
+}
+#endif
