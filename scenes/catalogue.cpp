@@ -139,11 +139,13 @@ Header buildHeader(const engine::GroupRef& background, const engine::GroupRef& c
     h.logo->setY(top + kHeaderH - 8);
   }
 
-  // The red frame along the content area's edges.
+  // The red frame along the edges of what is seen: on a screen taller than the content area its
+  // edges would cut through the header.
   TableRef frame = red();
-  double w = mirn::w, hh = mirn::h;
-  for (auto [x, y, bw, bh] : {std::array<double, 4>{w / 2, 5, w, 10}, std::array<double, 4>{w / 2, hh - 5, w, 10},
-                              std::array<double, 4>{5, hh / 2, 10, hh}, std::array<double, 4>{w - 5, hh / 2, 10, hh}})
+  double l = mirn::left, t = mirn::top, r = mirn::right, b = mirn::bottom, w = mirn::fullw, hh = mirn::fullh;
+  double cx = mirn::centerX, cy = (t + b) / 2;
+  for (auto [x, y, bw, bh] : {std::array<double, 4>{cx, t + 5, w, 10}, std::array<double, 4>{cx, b - 5, w, 10},
+                              std::array<double, 4>{l + 5, cy, 10, hh}, std::array<double, 4>{r - 5, cy, 10, hh}})
     mirn::display::newRect(overlay, x, y, Table::make({{"w", bw}, {"h", bh}, {"fill", frame}}));
 
   h.back = screens::backButton(overlay, logoY, std::move(onBack));
