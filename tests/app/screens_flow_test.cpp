@@ -355,6 +355,7 @@ TEST_F(Screens, PlaySongEndPostsTheScoreThenGameOver) {
   typeInto(lg::parts().passwordField, "zorvel123");
   tapOn(lg::parts().loginButton);
   ASSERT_TRUE(untilScene("scenes/selectsong"));
+  advance(600);
   auto c = zv::common();
   c->set("curSongID", 1);
   bool musicStarted = false;
@@ -374,6 +375,7 @@ TEST_F(Screens, PlaySongEndPostsTheScoreThenGameOver) {
   EXPECT_TRUE(visible(zv::busy::overlay()));
   EXPECT_EQ(c->get("leaderBoardResponseMode"), Value(2));
   ASSERT_TRUE(untilScene("scenes/gameover"));
+  advance(600);
   EXPECT_EQ(*posts, 1);
   EXPECT_FALSE(c->get("inPlay").truthy());
   EXPECT_TRUE(zv::game::layers() == nullptr);
