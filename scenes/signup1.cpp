@@ -193,9 +193,11 @@ void build(const TableRef& screen) {
                                       common()->set("readTNC", btn && mirn::ifc::pressed(btn));
                                       return false;
                                     })),
+                                    // The narrower regular face keeps the line clear of the box and
+                                    // of "Terms of Use" at the same offsets.
                                     Table::make({{"labelOffset", Table::list({160, 0})},
                                                  {"labelColor", screens::appColor("grey2")},
-                                                 {"labelSize", 22}}));
+                                                 {"labelSize", 22}, {"labelFont", screens::fontN()}}));
   if (p.terms && common()->get("readTNC").truthy()) mirn::ifc::toggle(mirn::ifc::asGroup(Value(p.terms)), true);
   setVisible(p.terms, false);
   p.termsLink =
