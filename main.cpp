@@ -254,7 +254,9 @@ bool runFor(double ms, const std::function<bool()>& pred) {
   return pred ? pred() : true;
 }
 
-void oneFrame() { runFor(1000.0 / std::max(1, engine::loopConfig().fps), nullptr); }
+// Two frames after each input: what an input defers to the next frame (a field's focus move
+// on Return, a deferred call) has then run, on the real clock as on the virtual one.
+void oneFrame() { runFor(2 * 1000.0 / std::max(1, engine::loopConfig().fps), nullptr); }
 
 std::string currentScene() { return engine::scene::getSceneName("current"); }
 
