@@ -2,6 +2,8 @@
 // rockets and blocks in the physics world, time on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "mirn2/core/extensions/math.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -413,6 +415,8 @@ TEST(Game, LifeCycle) {
 
   auto host = newGroup();
   zv::common()->set("currentLyrics", "Cats chase mice");
+  // A fixed deal, so the block under the tapped column is never a blank one.
+  mirn::math::randomSeed(1);
   zv::game::create(host, Table::make({{"onGameOver", Value(fn([] {}))}}));
   EXPECT_TRUE(zv::common()->flag("gameIsRunning"));
   EXPECT_TRUE(zv::common()->flag("gameIsPaused"));  // built paused
