@@ -1,51 +1,27 @@
 // Root object `documents`: reads its root from the files object it was attached to.
 #include "mirn2/extras/files/QXFiles_systemDocuments.h"
 
-#include "engine/modules.h"
-#include "mirn2/core/variables.h"
-#include "mirn2/extras/files.h"
-#include "mirn2/extras/files/QXFiles_util.h"
+#include "mirn2/extras/files/QXFiles_root.h"
 
 namespace mirn::files::documents {
-
-using engine::Args;
-using engine::Table;
-using engine::TableRef;
-using engine::Value;
 
 namespace {
 constexpr const char* kPath = "mirn2/extras/files/QXFiles_systemDocuments";
 
-TableRef& filesObject() {
-  static TableRef f;
-  return f;
+root::RootObject& rootObject() {
+  static root::RootObject r("documents", kPath);
+  return r;
 }
 }  // namespace
 
-std::string getRoot() {
-  TableRef f = filesObject() ? filesObject() : files::object();
-  return f->str("documentsRoot");
-}
+std::string getRoot() { return rootObject().getRoot(); }
 
-std::string getPath(const std::string& relativePath) {
-  return util::repairPath(getRoot() + relativePath);
-}
+std::string getPath(const std::string& relativePath) { return rootObject().getPath(relativePath); }
 
-void attach(const TableRef& files) {
-  filesObject() = files;
-  if (files) files->set("documents", engine::require(kPath));
-}
+void attach(const engine::TableRef& files) { rootObject().attach(files); }
 
 namespace {
-const bool reg = engine::registerModule(kPath, [] {
-  auto t = Table::make();
-  t->set("getRoot", engine::fn([] { return getRoot(); }));
-  t->set("getPath", engine::fn([](const Args& a) { return getPath(a.empty() || a[0].isNil() ? std::string() : a[0].toString()); }));
-  t->set("attach", engine::fn([](const Args& a) {
-           attach(!a.empty() && a[0].isTable() ? a[0].table() : nullptr);
-         }));
-  return Value(t);
-});
+const bool reg = root::registerRootModule(kPath, getRoot, getPath, attach);
 }  // namespace
 
 }  // namespace mirn::files::documents

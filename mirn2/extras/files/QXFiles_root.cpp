@@ -1,0 +1,43 @@
+#include "mirn2/extras/files/QXFiles_root.h"
+
+#include "engine/modules.h"
+#include "mirn2/extras/files.h"
+#include "mirn2/extras/files/QXFiles_util.h"
+
+namespace mirn::files::root {
+
+using engine::Args;
+using engine::Table;
+using engine::TableRef;
+using engine::Value;
+
+std::string RootObject::getRoot() const {
+  TableRef f = files_ ? files_ : files::object();
+  return f->str(std::string(name_) + "Root");
+}
+
+std::string RootObject::getPath(const std::string& relativePath) const {
+  return util::repairPath(getRoot() + relativePath);
+}
+
+void RootObject::attach(const TableRef& files) {
+  files_ = files;
+  if (files) files->set(name_, engine::require(modulePath_));
+}
+
+bool registerRootModule(const char* modulePath, std::string (*getRoot)(),
+                        std::string (*getPath)(const std::string&), void (*attach)(const TableRef&)) {
+  return engine::registerModule(modulePath, [getRoot, getPath, attach] {
+    auto t = Table::make();
+    t->set("getRoot", engine::fn([getRoot] { return getRoot(); }));
+    t->set("getPath", engine::fn([getPath](const Args& a) {
+             return getPath(a.empty() || a[0].isNil() ? std::string() : a[0].toString());
+           }));
+    t->set("attach", engine::fn([attach](const Args& a) {
+             attach(!a.empty() && a[0].isTable() ? a[0].table() : nullptr);
+           }));
+    return Value(t);
+  });
+}
+
+}  // namespace mirn::files::root
