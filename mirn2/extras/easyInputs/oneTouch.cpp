@@ -101,21 +101,10 @@ GroupRef create(const GroupRef& group, const TableRef& given) {
   return helper;
 }
 
-TableRef moduleTable() {
-  auto t = Table::make();
-  t->set("create", engine::fn([](const Args& a) {
-           auto g = a.size() > 0 && a[0].isObject() ? std::dynamic_pointer_cast<engine::Group>(a[0].obj()) : nullptr;
-           return Value(create(g, a.size() > 1 ? a[1].table() : nullptr));
-         }));
-  return t;
-}
+TableRef moduleTable() { return zones::schemeTable(create); }
 
 namespace {
-const bool reg = engine::registerModule("mirn2/extras/easyInputs/oneTouch", [] {
-  TableRef t = moduleTable();
-  schemes()->set("oneTouch", Value(t));
-  return Value(t);
-});
+const bool reg = zones::registerScheme("mirn2/extras/easyInputs/oneTouch", "oneTouch", moduleTable);
 }  // namespace
 
 }  // namespace mirn::easyInputs::oneTouch

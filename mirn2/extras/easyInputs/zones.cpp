@@ -2,6 +2,7 @@
 #include "mirn2/extras/easyInputs/zones.h"
 
 #include "engine/log.h"
+#include "engine/modules.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"
@@ -90,6 +91,23 @@ void destroyOnRemoval(const engine::GroupRef& helper) {
                              Value d = h->get("destroy");
                              if (d.isFunction()) d.call({Value(h)});
                            })));
+}
+
+TableRef schemeTable(engine::GroupRef (*create)(const engine::GroupRef&, const TableRef&)) {
+  auto t = Table::make();
+  t->set("create", engine::fn([create](const Args& a) {
+           auto g = a.size() > 0 && a[0].isObject() ? std::dynamic_pointer_cast<engine::Group>(a[0].obj()) : nullptr;
+           return Value(create(g, a.size() > 1 ? a[1].table() : nullptr));
+         }));
+  return t;
+}
+
+bool registerScheme(const char* modulePath, const char* name, TableRef (*moduleTable)()) {
+  return engine::registerModule(modulePath, [name, moduleTable] {
+    TableRef t = moduleTable();
+    schemes()->set(name, Value(t));
+    return Value(t);
+  });
 }
 
 }  // namespace zones

@@ -33,5 +33,10 @@ void postKey(const std::string& eventName, const engine::TableRef& keyEvent, con
 // The inputHelper's finalize: removing the group runs its destroy while it is still there.
 void destroyOnRemoval(const engine::GroupRef& helper);
 
+// A scheme's module table: create(group, params), a first argument that is no group read as none.
+engine::TableRef schemeTable(engine::GroupRef (*create)(const engine::GroupRef&, const engine::TableRef&));
+// Registers modulePath as moduleTable(), also kept under name in the kit's easyInputs table.
+bool registerScheme(const char* modulePath, const char* name, engine::TableRef (*moduleTable)());
+
 }  // namespace zones
 }  // namespace mirn::easyInputs
