@@ -44,6 +44,18 @@ void setTouchHandler(const ObjRef& obj, std::function<Value(const TableRef&)> ha
   obj->addEventListener("touch", Value(obj));
 }
 
+// As setTouchHandler, for a handler given the object (held weakly: the handler lives on it) and
+// the event's phase; a touch that comes after the object has gone is not taken.
+void setObjectTouchHandler(const ObjRef& obj,
+                           std::function<Value(const ObjRef&, const TableRef&, const std::string&)> handler) {
+  std::weak_ptr<engine::DisplayObject> weak = obj;
+  setTouchHandler(obj, [weak, h = std::move(handler)](const TableRef& ev) {
+    auto o = weak.lock();
+    if (!o) return Value(false);
+    return h(o, ev, ev->str("phase"));
+  });
+}
+
 struct TouchParams {
   Value listener, retval;
   bool toFront = false;
@@ -220,11 +232,7 @@ void stopBlocking(const ObjRef& blocker) {
 void addSmartTouch(const ObjRef& obj, const TableRef& params) {
   if (!obj) return engine::logLine("addSmartTouch: no object");
   TouchParams p = readParams(params);
-  std::weak_ptr<engine::DisplayObject> weak = obj;
-  setTouchHandler(obj, [p, weak](const TableRef& ev) {
-    auto o = weak.lock();
-    if (!o) return Value(false);
-    std::string phase = ev->str("phase");
+  setObjectTouchHandler(obj, [p](const ObjRef& o, const TableRef& ev, const std::string& phase) {
     if (phase == "began") {
       takeFocus(o, ev, p.toFront);
     } else if (o->get("isFocus").truthy()) {
@@ -238,11 +246,7 @@ void addSmartTouch(const ObjRef& obj, const TableRef& params) {
 void addSmartDrag(const ObjRef& obj, const TableRef& params) {
   if (!obj) return engine::logLine("addSmartDrag: no object");
   TouchParams p = readParams(params);
-  std::weak_ptr<engine::DisplayObject> weak = obj;
-  setTouchHandler(obj, [p, weak](const TableRef& ev) {
-    auto o = weak.lock();
-    if (!o) return Value(false);
-    std::string phase = ev->str("phase");
+  setObjectTouchHandler(obj, [p](const ObjRef& o, const TableRef& ev, const std::string& phase) {
     if (phase == "began") {
       takeFocus(o, ev, false);
       o->set("_x0", o->x());
@@ -268,12 +272,8 @@ void addSmartDrag(const ObjRef& obj, const TableRef& params) {
 void addPhysicsDrag(const ObjRef& obj, const TableRef& params) {
   if (!obj) return engine::logLine("addPhysicsDrag: no object");
   TouchParams p = readParams(params);
-  std::weak_ptr<engine::DisplayObject> weak = obj;
   auto joint = std::make_shared<engine::physics::TouchJointRef>();
-  setTouchHandler(obj, [p, weak, joint](const TableRef& ev) {
-    auto o = weak.lock();
-    if (!o) return Value(false);
-    std::string phase = ev->str("phase");
+  setObjectTouchHandler(obj, [p, joint](const ObjRef& o, const TableRef& ev, const std::string& phase) {
     if (phase == "began") {
       o->set("isFocus", true);
       double jx = p.fromCenter ? o->x() : ev->num("x"), jy = p.fromCenter ? o->y() : ev->num("y");
