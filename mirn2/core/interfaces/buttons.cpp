@@ -17,6 +17,7 @@
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/table.h"
+#include "mirn2/core/interfaces/colorOf.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::ifc {
@@ -29,21 +30,6 @@ using engine::Table;
 namespace {
 
 const char* const kStates[] = {"unsel", "sel", "toggled", "locked"};
-
-// A colour list {r, g, b, a} or record {r=, g=, b=, a=}; a missing component reads as 1.
-Color colorOf(const Value& v) {
-  Color c;
-  auto t = v.table();
-  if (!t) return c;
-  float* out[] = {&c.r, &c.g, &c.b, &c.a};
-  const char* names[] = {"r", "g", "b", "a"};
-  for (int i = 0; i < 4; ++i) {
-    Value x = t->get(i + 1);
-    if (x.isNil()) x = t->get(names[i]);
-    if (x.isNumber()) *out[i] = static_cast<float>(x.asNumber());
-  }
-  return c;
-}
 
 // A copy of a colour with alpha 1 where it lacks one.
 Value withAlpha(const Value& v) {

@@ -5,6 +5,7 @@
 #include "engine/modules.h"
 #include "engine/system.h"
 #include "mirn2/core/colors.h"
+#include "mirn2/core/interfaces/colorOf.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::ifc {
@@ -21,21 +22,6 @@ namespace {
 TableRef& catalog() {
   static TableRef t = Table::make();
   return t;
-}
-
-// A colour list or {r=, g=, b=, a=} record; missing components read as 1.
-Color colorOf(const Value& v) {
-  Color c;
-  auto t = v.table();
-  if (!t) return c;
-  float* out[] = {&c.r, &c.g, &c.b, &c.a};
-  const char* names[] = {"r", "g", "b", "a"};
-  for (int i = 0; i < 4; ++i) {
-    Value x = t->get(i + 1);
-    if (x.isNil()) x = t->get(names[i]);
-    if (x.isNumber()) *out[i] = static_cast<float>(x.asNumber());
-  }
-  return c;
 }
 
 Value list(std::initializer_list<Value> v) { return Value(Table::list(v)); }
