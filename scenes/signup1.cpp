@@ -130,20 +130,10 @@ void build(const TableRef& screen) {
   p = Page1Parts{};
   s.nextEnabled = true;
 
-  screens::coverBackdrop(bg, "images/game/selectsong.png");
-  screens::HeaderBand hb = screens::headerBand(content, "Sign Up", {.secondShadow = true});
-  p.back = screens::backButton(content, hb.centreY, [] {
-    screens::goBack("scenes/login");
-    return false;
-  });
-
-  double logoY = (mirn::top + mirn::centerY) / 2;
-  p.logo = mirn::display::newImageRect(content, mirn::centerX, logoY, "images/game/logo.png",
-                                       Table::make({{"w", 803}, {"h", 522}, {"xScale", 0.375}, {"yScale", 0.375}}));
-  setVisible(p.logo, false);
-  double titleY = logoY + 522 * 0.375 / 2 + 20;
-  auto title = screens::label(content, "Create Account", mirn::centerX, titleY, screens::fontB(), 24, mirn::_K_, 0.5, 0);
-  double titleCentre = titleY + (title ? title->height() / 2 : 12);
+  PageHead head = buildPageHead(bg, content, "Create Account", "scenes/login");
+  p.back = head.back;
+  p.logo = head.logo;
+  double titleCentre = head.titleCentre;
 
   const char* keys[] = {"email", "password", "password2"};
   const char* holders[] = {"email", "password", "verify password"};
@@ -259,6 +249,25 @@ screens::Methods methods() {
 const bool registered = screens::registerScreen("scenes/signup1", methods);
 
 }  // namespace
+
+PageHead buildPageHead(const engine::GroupRef& background, const engine::GroupRef& content, const std::string& title,
+                       const std::string& backTo) {
+  PageHead h;
+  screens::coverBackdrop(background, "images/game/selectsong.png");
+  screens::HeaderBand hb = screens::headerBand(content, "Sign Up", {.secondShadow = true});
+  h.back = screens::backButton(content, hb.centreY, [backTo] {
+    screens::goBack(backTo);
+    return false;
+  });
+  double logoY = (mirn::top + mirn::centerY) / 2;
+  h.logo = mirn::display::newImageRect(content, mirn::centerX, logoY, "images/game/logo.png",
+                                       Table::make({{"w", 803}, {"h", 522}, {"xScale", 0.375}, {"yScale", 0.375}}));
+  setVisible(h.logo, false);
+  double titleY = logoY + 522 * 0.375 / 2 + 20;
+  auto label = screens::label(content, title, mirn::centerX, titleY, screens::fontB(), 24, mirn::_K_, 0.5, 0);
+  h.titleCentre = titleY + (label ? label->height() / 2 : 12);
+  return h;
+}
 
 const Page1Parts& page1() { return S().parts; }
 

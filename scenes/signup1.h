@@ -25,4 +25,14 @@ struct Page1Parts {
 };
 const Page1Parts& page1();
 
+// What both pages open with: the backdrop, the "Sign Up" band with a back button to backTo, the
+// logo (hidden until the page has shown) and the page's title under it, whose centre line the
+// page's first field goes below.
+struct PageHead {
+  engine::ObjRef back, logo;
+  double titleCentre = 0;
+};
+PageHead buildPageHead(const engine::GroupRef& background, const engine::GroupRef& content, const std::string& title,
+                       const std::string& backTo);
+
 }  // namespace zv::signup

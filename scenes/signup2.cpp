@@ -237,19 +237,10 @@ void build(const TableRef& screen) {
   p = Page2Parts{};
   s.submitEnabled = true;
 
-  screens::coverBackdrop(bg, "images/game/selectsong.png");
-  screens::HeaderBand hb = screens::headerBand(content, "Sign Up", {.secondShadow = true});
-  p.back = screens::backButton(content, hb.centreY, [] {
-    screens::goBack("scenes/signup1");
-    return false;
-  });
-  double logoY = (mirn::top + mirn::centerY) / 2;
-  p.logo = mirn::display::newImageRect(content, mirn::centerX, logoY, "images/game/logo.png",
-                                       Table::make({{"w", 803}, {"h", 522}, {"xScale", 0.375}, {"yScale", 0.375}}));
-  setVisible(p.logo, false);
-  double titleY = logoY + 522 * 0.375 / 2 + 20;
-  auto title = screens::label(content, "Profile", mirn::centerX, titleY, screens::fontB(), 24, mirn::_K_, 0.5, 0);
-  double titleCentre = titleY + (title ? title->height() / 2 : 12);
+  PageHead head = buildPageHead(bg, content, "Profile", "scenes/signup1");
+  p.back = head.back;
+  p.logo = head.logo;
+  double titleCentre = head.titleCentre;
 
   double fieldH = 60;
   double nameY = titleCentre + 60;
