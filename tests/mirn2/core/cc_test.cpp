@@ -6,18 +6,12 @@
 
 #include "engine/log.h"
 #include "engine/modules.h"
+#include "support/log_capture.h"
 
 using mirn::cc::Calculator;
 using engine::Value;
 
-namespace {
-struct LogCapture {
-  std::vector<std::string> lines;
-  engine::PrintHandler old;
-  LogCapture() { old = engine::setPrintHandler([this](const std::string& l) { lines.push_back(l); }); }
-  ~LogCapture() { engine::setPrintHandler(old); }
-};
-}  // namespace
+using zvtest::LogCapture;
 
 TEST(CollisionCalculator, FiltersOfKnownSetups) {
   Calculator game;

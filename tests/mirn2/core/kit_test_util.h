@@ -11,28 +11,11 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/value.h"
+#include "support/log_capture.h"
 
 namespace kittest {
 
-// Collects every diagnostic line while it lives.
-struct LogCapture {
-  std::vector<std::string> lines;
-  engine::PrintHandler prev;
-  LogCapture() {
-    prev = engine::setPrintHandler([this](const std::string& l) { lines.push_back(l); });
-  }
-  ~LogCapture() { engine::setPrintHandler(prev); }
-  bool has(const std::string& piece) const {
-    for (auto& l : lines)
-      if (l.find(piece) != std::string::npos) return true;
-    return false;
-  }
-  std::string all() const {
-    std::string s;
-    for (auto& l : lines) s += l + "\n";
-    return s;
-  }
-};
+using zvtest::LogCapture;
 
 // Points the documents and temporary folders at a fresh folder of their own.
 struct ScratchDirs {

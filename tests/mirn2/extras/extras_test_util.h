@@ -6,27 +6,11 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "support/log_capture.h"
 
 namespace extrastest {
 
-struct LogCapture {
-  std::vector<std::string> lines;
-  engine::PrintHandler prev;
-  LogCapture() {
-    prev = engine::setPrintHandler([this](const std::string& l) { lines.push_back(l); });
-  }
-  ~LogCapture() { engine::setPrintHandler(prev); }
-  bool has(const std::string& piece) const {
-    for (auto& l : lines)
-      if (l.find(piece) != std::string::npos) return true;
-    return false;
-  }
-  std::string all() const {
-    std::string s;
-    for (auto& l : lines) s += l + "\n";
-    return s;
-  }
-};
+using zvtest::LogCapture;
 
 // Fresh resource, documents and temporary folders under one scratch folder.
 struct ScratchDirs {

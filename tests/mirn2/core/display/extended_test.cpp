@@ -12,19 +12,15 @@
 #include "mirn2/core/cc.h"
 #include "mirn2/core/load.h"
 #include "support/headless.h"
+#include "support/log_capture.h"
 
 using namespace mirn::display;
 using engine::Table;
 using engine::Value;
 
+using zvtest::LogCapture;
+
 namespace {
-struct LogCapture {
-  std::vector<std::string> lines;
-  engine::PrintHandler old;
-  LogCapture() { old = engine::setPrintHandler([this](const std::string& l) { lines.push_back(l); }); }
-  ~LogCapture() { engine::setPrintHandler(old); }
-  int count(const std::string& s) const { return static_cast<int>(std::count(lines.begin(), lines.end(), s)); }
-};
 const char* const kNoCalculator =
     "WARNING: MIRN Extended Display Object -- Collider name specified, but no collision calculator found!";
 
