@@ -23,12 +23,11 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/files.h"
-#include "service.h"
+#include "app/support/standin.h"
 
 extern char** environ;
 
@@ -114,26 +113,16 @@ class Road : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir / "shots");
     db = (dir / "standin.db").string();
-    zvservice::Settings s;
-    s.dataDir = ZVSERVICE_SEED_DIR;
-    s.dbPath = db;  // a fresh file: seeded from the shipped data
-    s.port = 0;
-    s.logRequests = false;
-    service = std::make_unique<zvservice::Service>(s);
     std::string err;
-    ASSERT_TRUE(service->start(err)) << err;
-    thread = std::thread([this] { service->run(); });
-    auto cfg = nlohmann::json::parse(*engine::readFile(std::string(ZVSERVICE_SEED_DIR) + "/config.json"));
-    ::setenv("ZORVEL_CLIENT_ID", cfg["client_id"].get<std::string>().c_str(), 1);
-    ::setenv("ZORVEL_CLIENT_SECRET", cfg["client_secret"].get<std::string>().c_str(), 1);
+    ASSERT_TRUE(standin.start(db, err)) << err;  // a fresh file: seeded from the shipped data
+    zvtest::setSeedCredential();
     // The program draws into memory and plays into the dummy audio device (in real time).
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   }
   void TearDown() override {
-    if (service) service->stop();
-    if (thread.joinable()) thread.join();
+    standin.stop();
     if (!HasFailure()) {
       std::error_code ec;
       fs::remove_all(dir, ec);
@@ -147,7 +136,7 @@ class Road : public ::testing::Test {
     std::string scriptPath = (dir / "road.txt").string();
     engine::writeFileAtomic(scriptPath, scriptText);
     std::vector<std::string> args{std::string(ZV_BUILD_DIR) + "/zorvelia", "--headless", "--base-url",
-                                  service->baseUrl(), "--docs-dir", (dir / "docs").string(), "--temp-dir",
+                                  standin.baseUrl(), "--docs-dir", (dir / "docs").string(), "--temp-dir",
                                   (dir / "temp").string(), "--script", scriptPath};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -169,8 +158,7 @@ class Road : public ::testing::Test {
 
   fs::path dir;
   std::string db;
-  std::unique_ptr<zvservice::Service> service;
-  std::thread thread;
+  zvtest::StandIn standin;
 };
 
 }  // namespace

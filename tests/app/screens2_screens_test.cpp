@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -32,8 +31,8 @@
 #include "scripts/main.h"
 #include "scripts/screens.h"
 #include "scripts/zorvelAPI.h"
-#include "service.h"
 #include "support/headless.h"
+#include "app/support/standin.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -57,19 +56,9 @@ bool validUtf8(const std::string& s) {
 class Screens2 : public ::testing::Test {
  protected:
   void start() {
-    zvservice::Settings s;
-    s.dataDir = ZVSERVICE_SEED_DIR;
-    s.dbPath = app.documentsDir() + "/../standin.db";
-    s.logRequests = false;
-    service = std::make_unique<zvservice::Service>(s);
     std::string err;
-    ASSERT_TRUE(service->start(err)) << err;
-    thread = std::thread([this] { service->run(); });
-    auto cfg = nlohmann::json::parse(*readFile(std::string(ZVSERVICE_SEED_DIR) + "/config.json"));
-    ::setenv("ZORVEL_CLIENT_ID", cfg["client_id"].get<std::string>().c_str(), 1);
-    ::setenv("ZORVEL_CLIENT_SECRET", cfg["client_secret"].get<std::string>().c_str(), 1);
-    ::setenv("ZORVEL_BASE_URL", service->baseUrl().c_str(), 1);
-    zv::config::reloadSettings();
+    ASSERT_TRUE(standin.start(app.documentsDir() + "/../standin.db", err)) << err;
+    zvtest::useService(standin.baseUrl());
     audio::init();
     zv::common();
     ASSERT_TRUE(zv::appMain({.productionMode = false, .supplyCreds = false}));
@@ -78,8 +67,7 @@ class Screens2 : public ::testing::Test {
   }
   void TearDown() override {
     audio::shutdown();
-    if (service) service->stop();
-    if (thread.joinable()) thread.join();
+    standin.stop();
   }
   bool until(const std::function<bool()>& pred, double realMs = 20000) { return http::runUntil(pred, realMs); }
   bool untilScene(const std::string& name) {
@@ -112,8 +100,7 @@ class Screens2 : public ::testing::Test {
   }
 
   zvtest::HeadlessApp app{{.render = false}};
-  std::unique_ptr<zvservice::Service> service;
-  std::thread thread;
+  zvtest::StandIn standin;
 };
 
 const std::string kMedia = std::string(ZVSERVICE_SEED_DIR) + "/media";
@@ -219,8 +206,7 @@ TEST_F(Screens2, FailedSongDownloadSaysSoAndOffersAWayBack) {
 // A search that fails on its way (the service has gone) says so instead of "Searching...".
 TEST_F(Screens2, FailedSearchSaysSo) {
   start();
-  service->stop();
-  if (thread.joinable()) thread.join();
+  standin.stop();
   zv::screens::goForward("scenes/iap_search", Value(Table::make({{"searchTerm", "p"}})));
   ASSERT_TRUE(untilScene("scenes/iap_search"));
   ASSERT_TRUE(until([] {

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -34,8 +33,8 @@
 #include "scripts/main.h"
 #include "scripts/screens.h"
 #include "scripts/zorvelAPI.h"
-#include "service.h"
 #include "support/headless.h"
+#include "app/support/standin.h"
 
 using namespace engine;
 namespace lg = zv::login;
@@ -43,29 +42,14 @@ namespace su = zv::signup;
 
 namespace {
 
-std::string credentialFromSeed() {
-  auto cfg = nlohmann::json::parse(*readFile(std::string(ZVSERVICE_SEED_DIR) + "/config.json"));
-  return cfg["client_id"].get<std::string>() + ":" + cfg["client_secret"].get<std::string>();
-}
-
 class Screens : public ::testing::Test {
  protected:
   // The app as it starts, against the in-process stand-in. `before` runs after the shared state
   // exists and before the first screen is built.
   void start(std::function<void()> before = {}) {
-    zvservice::Settings s;
-    s.dataDir = ZVSERVICE_SEED_DIR;
-    s.dbPath = app.documentsDir() + "/../standin.db";
-    s.logRequests = false;
-    service = std::make_unique<zvservice::Service>(s);
     std::string err;
-    ASSERT_TRUE(service->start(err)) << err;
-    thread = std::thread([this] { service->run(); });
-    std::string cred = credentialFromSeed();
-    ::setenv("ZORVEL_CLIENT_ID", cred.substr(0, cred.find(':')).c_str(), 1);
-    ::setenv("ZORVEL_CLIENT_SECRET", cred.substr(cred.find(':') + 1).c_str(), 1);
-    ::setenv("ZORVEL_BASE_URL", service->baseUrl().c_str(), 1);
-    zv::config::reloadSettings();
+    ASSERT_TRUE(standin.start(app.documentsDir() + "/../standin.db", err)) << err;
+    zvtest::useService(standin.baseUrl());
     audio::init();
     for (const char* n : {"scenes/selectsong", "scenes/instructions", "scenes/gameover", "scenes/leaderboard"})
       if (!scene::sceneKnown(n)) scene::registerScene(n, [] { return scene::newScene(); });
@@ -75,8 +59,7 @@ class Screens : public ::testing::Test {
   }
   void TearDown() override {
     audio::shutdown();
-    if (service) service->stop();
-    if (thread.joinable()) thread.join();
+    standin.stop();
   }
   bool until(const std::function<bool()>& pred, double realMs = 20000) { return http::runUntil(pred, realMs); }
   bool untilScene(const std::string& name) {
@@ -105,8 +88,7 @@ class Screens : public ::testing::Test {
   }
 
   zvtest::HeadlessApp app{{.render = false}};
-  std::unique_ptr<zvservice::Service> service;
-  std::thread thread;
+  zvtest::StandIn standin;
 };
 
 }  // namespace

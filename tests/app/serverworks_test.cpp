@@ -32,7 +32,7 @@
 #include "scripts/common.h"
 #include "scripts/serverWorks.h"
 #include "scripts/zorvelAPI.h"
-#include "service.h"
+#include "app/support/standin.h"
 #include "support/headless.h"
 
 using namespace engine;
@@ -63,32 +63,17 @@ void stubScenes() {
   }
 }
 
-std::string credentialFromSeed() {
-  auto cfg = nlohmann::json::parse(*readFile(std::string(ZVSERVICE_SEED_DIR) + "/config.json"));
-  return cfg["client_id"].get<std::string>() + ":" + cfg["client_secret"].get<std::string>();
-}
-
 // The app's side of a run: kit started, the handlers loaded, stand-in scenes, audio on.
 class Chains : public ::testing::Test {
  protected:
   // baseUrl empty: the in-process stand-in.
   void start(std::string baseUrl = "") {
     if (baseUrl.empty()) {
-      zvservice::Settings s;
-      s.dataDir = ZVSERVICE_SEED_DIR;
-      s.dbPath = app.documentsDir() + "/../standin.db";
-      s.logRequests = false;
-      service = std::make_unique<zvservice::Service>(s);
       std::string err;
-      ASSERT_TRUE(service->start(err)) << err;
-      thread = std::thread([this] { service->run(); });
-      baseUrl = service->baseUrl();
+      ASSERT_TRUE(standin.start(app.documentsDir() + "/../standin.db", err)) << err;
+      baseUrl = standin.baseUrl();
     }
-    std::string cred = credentialFromSeed();
-    ::setenv("ZORVEL_CLIENT_ID", cred.substr(0, cred.find(':')).c_str(), 1);
-    ::setenv("ZORVEL_CLIENT_SECRET", cred.substr(cred.find(':') + 1).c_str(), 1);
-    ::setenv("ZORVEL_BASE_URL", baseUrl.c_str(), 1);
-    zv::config::reloadSettings();
+    zvtest::useService(baseUrl);
     zv::productionMode = false;
     mirn::init(Table::make());
     audio::init();
@@ -99,8 +84,7 @@ class Chains : public ::testing::Test {
   }
   void TearDown() override {
     audio::shutdown();
-    if (service) service->stop();
-    if (thread.joinable()) thread.join();
+    standin.stop();
   }
   // Counts the events of a name posted from now on.
   std::shared_ptr<std::vector<TableRef>> record(const char* name) {
@@ -128,8 +112,7 @@ class Chains : public ::testing::Test {
   }
 
   zvtest::HeadlessApp app{{.render = false}};
-  std::unique_ptr<zvservice::Service> service;
-  std::thread thread;
+  zvtest::StandIn standin;
 };
 
 }  // namespace
@@ -382,7 +365,7 @@ TEST_F(Chains, SignedUrlThatClimbsOutDownloadsNothing) {
   auto downloads = record("onDownloadedFile");
   mirn::post("onGetPreSignedURL",
              Table::make({{"success", true},
-                          {"response", Table::make({{"cf_signed_url", service->baseUrl() + "files/song/x.mp3/.."}})}}));
+                          {"response", Table::make({{"cf_signed_url", standin.baseUrl() + "files/song/x.mp3/.."}})}}));
   EXPECT_EQ(http::pendingRequests(), 0u);
   until([] { return false; }, 300);
   EXPECT_TRUE(downloads->empty());

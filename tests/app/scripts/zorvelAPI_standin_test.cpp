@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -15,8 +14,8 @@
 #include "mirn2/core/functions.h"
 #include "scripts/common.h"
 #include "scripts/zorvelAPI.h"
-#include "service.h"
 #include "support/headless.h"
+#include "app/support/standin.h"
 
 using namespace engine;
 namespace api = zv::zorvelAPI;
@@ -26,26 +25,13 @@ namespace {
 class StandIn : public ::testing::Test {
  protected:
   void SetUp() override {
-    zvservice::Settings s;
-    s.dataDir = ZVSERVICE_SEED_DIR;
-    s.dbPath = app.temporaryDir() + "/../standin.db";
-    s.logRequests = false;
-    service = std::make_unique<zvservice::Service>(s);
     std::string err;
-    ASSERT_TRUE(service->start(err)) << err;
-    thread = std::thread([this] { service->run(); });
-
-    // The client credential is a setting: here the stand-in's demo one, read from its data.
-    auto cfg = nlohmann::json::parse(*readFile(std::string(ZVSERVICE_SEED_DIR) + "/config.json"));
-    ::setenv("ZORVEL_CLIENT_ID", cfg["client_id"].get<std::string>().c_str(), 1);
-    ::setenv("ZORVEL_CLIENT_SECRET", cfg["client_secret"].get<std::string>().c_str(), 1);
-    ::setenv("ZORVEL_BASE_URL", service->baseUrl().c_str(), 1);
-    zv::config::reloadSettings();
+    ASSERT_TRUE(standin.start(app.temporaryDir() + "/../standin.db", err)) << err;
+    zvtest::useService(standin.baseUrl());
     zv::productionMode = false;
   }
   void TearDown() override {
-    service->stop();
-    if (thread.joinable()) thread.join();
+    standin.stop();
   }
   TableRef await(const char* name, const std::function<void()>& call) {
     TableRef got;
@@ -58,8 +44,7 @@ class StandIn : public ::testing::Test {
   }
 
   zvtest::HeadlessApp app{{.render = false}};
-  std::unique_ptr<zvservice::Service> service;
-  std::thread thread;
+  zvtest::StandIn standin;
 };
 
 }  // namespace
@@ -67,7 +52,7 @@ class StandIn : public ::testing::Test {
 TEST_F(StandIn, TokenLoginSongsAndSignedURL) {
   const auto& settings = zv::config::settings();
   EXPECT_EQ(settings.clientCredential.size(), 36u);
-  EXPECT_EQ(zv::common()->str("endpointURL"), service->baseUrl());
+  EXPECT_EQ(zv::common()->str("endpointURL"), standin.baseUrl());
 
   auto tok = await("onAuthToken", [&] {
     api::authEn(Table::make({{"apiToken", "Basic " + settings.clientCredential}}));
