@@ -207,14 +207,7 @@ void build(const TableRef& screen) {
                                  })));
   p.radios = radios;
 
-  // The checks go with the layer set, so a second showing gives exactly one set of them.
-  auto set = s.layers.layers();
-  set->set("enterFrame", Value(engine::fn([](const Args& a) {
-             if (!a.empty() && mirn::autoIgnore("enterFrame", a[0])) return;
-             check();
-           })));
-  mirn::listen("enterFrame", Value(ObjRef(set)));
-  check();
+  checkEveryFrame(s.layers.layers(), check);
 }
 
 screens::Methods methods() {
@@ -267,6 +260,16 @@ PageHead buildPageHead(const engine::GroupRef& background, const engine::GroupRe
   auto label = screens::label(content, title, mirn::centerX, titleY, screens::fontB(), 24, mirn::_K_, 0.5, 0);
   h.titleCentre = titleY + (label ? label->height() / 2 : 12);
   return h;
+}
+
+void checkEveryFrame(const engine::GroupRef& layers, void (*check)()) {
+  // The checks go with the layer set, so a second showing gives exactly one set of them.
+  layers->set("enterFrame", Value(engine::fn([check](const Args& a) {
+                if (!a.empty() && mirn::autoIgnore("enterFrame", a[0])) return;
+                check();
+              })));
+  mirn::listen("enterFrame", Value(ObjRef(layers)));
+  check();
 }
 
 const Page1Parts& page1() { return S().parts; }

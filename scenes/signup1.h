@@ -34,5 +34,8 @@ struct PageHead {
 };
 PageHead buildPageHead(const engine::GroupRef& background, const engine::GroupRef& content, const std::string& title,
                        const std::string& backTo);
+// Runs check now and on every frame while layers (the page's layer set) lives, so a second
+// showing gives exactly one set of checks.
+void checkEveryFrame(const engine::GroupRef& layers, void (*check)());
 
 }  // namespace zv::signup

@@ -271,13 +271,7 @@ void build(const TableRef& screen) {
                                      return false;
                                    })));
 
-  auto set = s.layers.layers();
-  set->set("enterFrame", Value(engine::fn([](const Args& a) {
-             if (!a.empty() && mirn::autoIgnore("enterFrame", a[0])) return;
-             check();
-           })));
-  mirn::listen("enterFrame", Value(ObjRef(set)));
-  check();
+  checkEveryFrame(s.layers.layers(), check);
 }
 
 screens::Methods methods() {
