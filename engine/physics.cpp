@@ -346,7 +346,7 @@ void ensureHooks() {
 
 // ---- fixtures ---------------------------------------------------------------------------------
 
-struct FixtureSpec {
+struct FixturePlan {
   b2FixtureDef def;
   std::vector<std::unique_ptr<b2Shape>> shapes;
 };
@@ -390,7 +390,7 @@ std::vector<double> numbersOf(const TableRef& t) {
   return out;
 }
 
-bool addPolygonPieces(FixtureSpec& spec, const std::vector<double>& flat, const char* what) {
+bool addPolygonPieces(FixturePlan& plan, const std::vector<double>& flat, const char* what) {
   std::string err;
   auto pieces = detail::convexPieces(flat, &err);
   if (pieces.empty()) {
@@ -401,34 +401,34 @@ bool addPolygonPieces(FixtureSpec& spec, const std::vector<double>& flat, const 
     auto poly = std::make_unique<b2PolygonShape>();
     std::string why;
     if (!makePolygon(piece, *poly, why)) continue;  // a sliver of a split: the rest still stands
-    spec.shapes.push_back(std::move(poly));
+    plan.shapes.push_back(std::move(poly));
   }
-  if (spec.shapes.empty()) {
+  if (plan.shapes.empty()) {
     logLine(std::string("physics: ") + what + " refused: the shape is too small for the physics scale");
     return false;
   }
   return true;
 }
 
-bool buildFixture(const DisplayObject& obj, const TableRef& p, FixtureSpec& spec) {
+bool buildFixture(const DisplayObject& obj, const TableRef& p, FixturePlan& plan) {
   double density = p->num("density", 1), friction = p->num("friction", 0.3), bounce = p->num("bounce", 0.2);
   if (!finite(density) || !finite(friction) || !finite(bounce)) {
     logLine("physics: density, friction and bounce must be finite numbers");
     return false;
   }
-  spec.def.density = static_cast<float>(std::max(0.0, density));
-  spec.def.friction = static_cast<float>(std::max(0.0, friction));
-  spec.def.restitution = static_cast<float>(std::max(0.0, bounce));
-  spec.def.isSensor = p->flag("isSensor");
+  plan.def.density = static_cast<float>(std::max(0.0, density));
+  plan.def.friction = static_cast<float>(std::max(0.0, friction));
+  plan.def.restitution = static_cast<float>(std::max(0.0, bounce));
+  plan.def.isSensor = p->flag("isSensor");
   if (auto f = p->sub("filter")) {
     double cat = f->num("categoryBits", 1), mask = f->num("maskBits", 0xFFFF), group = f->num("groupIndex", 0);
     if (!(cat >= 0 && cat <= 0xFFFF && mask >= 0 && mask <= 0xFFFF && group >= -32768 && group <= 32767)) {
       logLine("physics: filter bits out of range (categoryBits and maskBits 0..65535, groupIndex -32768..32767)");
       return false;
     }
-    spec.def.filter.categoryBits = static_cast<uint16>(cat);
-    spec.def.filter.maskBits = static_cast<uint16>(mask);
-    spec.def.filter.groupIndex = static_cast<int16>(group);
+    plan.def.filter.categoryBits = static_cast<uint16>(cat);
+    plan.def.filter.maskBits = static_cast<uint16>(mask);
+    plan.def.filter.groupIndex = static_cast<int16>(group);
   }
   Value radius = p->get("radius");
   if (!radius.isNil()) {
@@ -443,10 +443,10 @@ bool buildFixture(const DisplayObject& obj, const TableRef& p, FixtureSpec& spec
       logLine("physics: circle refused: the radius is smaller than the physics tolerance");
       return false;
     }
-    spec.shapes.push_back(std::move(c));
+    plan.shapes.push_back(std::move(c));
     return true;
   }
-  if (auto s = p->sub("shape")) return addPolygonPieces(spec, numbersOf(s), "shape");
+  if (auto s = p->sub("shape")) return addPolygonPieces(plan, numbersOf(s), "shape");
   if (!p->get("shape").isNil()) {
     logLine("physics: shape refused: it must be a flat list of numbers");
     return false;
@@ -464,14 +464,14 @@ bool buildFixture(const DisplayObject& obj, const TableRef& p, FixtureSpec& spec
       flat.push_back(cx + ux * c - uy * sn);
       flat.push_back(cy + ux * sn + uy * c);
     }
-    return addPolygonPieces(spec, flat, "box");
+    return addPolygonPieces(plan, flat, "box");
   }
-  if (auto o = p->sub("outline")) return addPolygonPieces(spec, numbersOf(o), "outline");
+  if (auto o = p->sub("outline")) return addPolygonPieces(plan, numbersOf(o), "outline");
   // The object's own box, where it is drawn relative to its anchor point.
   double w = obj.width() * std::fabs(obj.xScale()), h = obj.height() * std::fabs(obj.yScale());
   double cx = (0.5 - obj.anchorX()) * w, cy = (0.5 - obj.anchorY()) * h;
   std::vector<double> flat{cx - w / 2, cy - h / 2, cx + w / 2, cy - h / 2, cx + w / 2, cy + h / 2, cx - w / 2, cy + h / 2};
-  return addPolygonPieces(spec, flat, "the object's box");
+  return addPolygonPieces(plan, flat, "the object's box");
 }
 
 }  // namespace
@@ -573,14 +573,14 @@ bool addBody(const ObjRef& obj, const std::string& bodyType, const TableRef& par
     for (auto& v : params->listPart()) records.push_back(v.isTable() ? v.table() : nullptr);
   else records.push_back(params);
 
-  std::vector<FixtureSpec> specs(records.size());
+  std::vector<FixturePlan> plans(records.size());
   bool any = false;
   for (size_t i = 0; i < records.size(); ++i) {
     if (!records[i]) {
       logLine("physics.addBody: fixture " + std::to_string(i + 1) + " is not a table");
       continue;
     }
-    if (buildFixture(*obj, records[i], specs[i])) any = true;
+    if (buildFixture(*obj, records[i], plans[i])) any = true;
   }
   if (!any) {
     logLine("physics.addBody: no fixture could be made; the object has no body");
@@ -600,9 +600,9 @@ bool addBody(const ObjRef& obj, const std::string& bodyType, const TableRef& par
   bd.angle = static_cast<float>(rot / kDegPerRad);
   bd.userData.pointer = reinterpret_cast<uintptr_t>(rec.get());
   rec->body = w.world->CreateBody(&bd);
-  for (size_t i = 0; i < specs.size(); ++i)
-    for (auto& shape : specs[i].shapes) {
-      b2FixtureDef fd = specs[i].def;
+  for (size_t i = 0; i < plans.size(); ++i)
+    for (auto& shape : plans[i].shapes) {
+      b2FixtureDef fd = plans[i].def;
       fd.shape = shape.get();
       fd.userData.pointer = i + 1;
       rec->body->CreateFixture(&fd);

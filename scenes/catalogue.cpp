@@ -150,14 +150,14 @@ Header buildHeader(const engine::GroupRef& background, const engine::GroupRef& c
 
   h.back = screens::backButton(overlay, logoY, std::move(onBack));
 
-  screens::FieldSpec spec;
-  spec.x = mirn::centerX;
-  spec.y = top + kLogoAreaH + (kHeaderH - kLogoAreaH) / 2;
-  spec.w = mirn::fullw - 80;
-  spec.h = 40;
-  spec.placeholder = "Search";
+  screens::FieldLayout layout;
+  layout.x = mirn::centerX;
+  layout.y = top + kLogoAreaH + (kHeaderH - kLogoAreaH) / 2;
+  layout.w = mirn::fullw - 80;
+  layout.h = 40;
+  layout.placeholder = "Search";
   auto holder = std::make_shared<std::weak_ptr<engine::DisplayObject>>();
-  h.field = screens::makeField(overlay, spec, [holder, onSubmit](const TableRef& e) {
+  h.field = screens::makeField(overlay, layout, [holder, onSubmit](const TableRef& e) {
     if (e->str("phase") != "submitted") return;
     std::string text = screens::fieldText(holder->lock());
     if (text.empty()) return;

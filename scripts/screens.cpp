@@ -234,20 +234,20 @@ ObjRef closeButton(const GroupRef& group, std::function<bool()> onRelease) {
 }
 
 // ---- native text fields --------------------------------------------------------------------------
-ObjRef makeField(const GroupRef& layer, const FieldSpec& spec, std::function<void(const TableRef& event)> onInput) {
+ObjRef makeField(const GroupRef& layer, const FieldLayout& layout, std::function<void(const TableRef& event)> onInput) {
   // Where the field belongs; the field itself is made off screen and moved there.
-  mirn::display::newRect(layer, spec.x, spec.y,
-                         Table::make({{"w", spec.w}, {"h", spec.h}, {"fill", mirn::_T_}}));
-  auto f = engine::newTextField(10000, 10000, spec.w, spec.h);
+  mirn::display::newRect(layer, layout.x, layout.y,
+                         Table::make({{"w", layout.w}, {"h", layout.h}, {"fill", mirn::_T_}}));
+  auto f = engine::newTextField(10000, 10000, layout.w, layout.h);
   if (!f) return nullptr;
   f->setFont(fontN());
-  f->setFontSize(spec.fontSize);
+  f->setFontSize(layout.fontSize);
   f->resizeFontToFitHeight();
-  f->setPlaceholder(spec.placeholder);
-  f->setInputType(spec.inputType);
-  f->setSecure(spec.secure);
-  f->setText(spec.text);
-  f->setPosition(spec.x, spec.y);
+  f->setPlaceholder(layout.placeholder);
+  f->setInputType(layout.inputType);
+  f->setSecure(layout.secure);
+  f->setText(layout.text);
+  f->setPosition(layout.x, layout.y);
   f->setVisible(false);
   if (layer) layer->insert(f);
   if (onInput)

@@ -129,7 +129,7 @@ ObjRef backButton(const GroupRef& group, double y, std::function<bool()> onRelea
 ObjRef closeButton(const GroupRef& group, std::function<bool()> onRelease);
 
 // ---- native text fields --------------------------------------------------------------------------
-struct FieldSpec {
+struct FieldLayout {
   double x = 0, y = 0, w = 500, h = 60;  // centre and size of the placeholder
   std::string placeholder;
   std::string inputType = "default";     // "email", "default"
@@ -141,7 +141,7 @@ struct FieldSpec {
 // moves it onto the rectangle, hides it and inserts it into `layer`. onInput gets every
 // "userInput" event (phases "began", "editing", "submitted", "ended"). nullptr when the
 // platform has no text fields.
-ObjRef makeField(const GroupRef& layer, const FieldSpec& spec, std::function<void(const TableRef& event)> onInput);
+ObjRef makeField(const GroupRef& layer, const FieldLayout& layout, std::function<void(const TableRef& event)> onInput);
 // The field's text ("" for a missing field).
 std::string fieldText(const ObjRef& field);
 void setFieldText(const ObjRef& field, const std::string& text);

@@ -30,13 +30,13 @@ GroupRef create(const GroupRef& group, const TableRef& given) {
   bool keyboardEn = p->flag("keyboardEn"), appleTVEn = p->flag("appleTVEn");
 
   GroupRef helper = engine::newGroup(group ? group : engine::stage());
-  zones::Spec spec{eventName, fill, alpha, debugEn, nullptr};
+  zones::ZoneSettings settings{eventName, fill, alpha, debugEn, nullptr};
   auto proxyHolder = std::make_shared<std::weak_ptr<engine::DisplayObject>>();
-  spec.sleeping = [proxyHolder] {
+  settings.sleeping = [proxyHolder] {
     auto z = proxyHolder->lock();
     return z && z->get("sleeping").truthy();
   };
-  ObjRef proxy = zones::make(helper, centerX, centerY, fullw, fullh, spec);
+  ObjRef proxy = zones::make(helper, centerX, centerY, fullw, fullh, settings);
   if (!proxy) return helper;
   *proxyHolder = proxy;
   proxy->set("sleeping", false);

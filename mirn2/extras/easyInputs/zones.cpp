@@ -43,30 +43,30 @@ void postKey(const std::string& eventName, const TableRef& keyEvent, const char*
   post(eventName, copy);
 }
 
-ObjRef make(const engine::GroupRef& group, double x, double y, double w, double h, const Spec& spec) {
+ObjRef make(const engine::GroupRef& group, double x, double y, double w, double h, const ZoneSettings& settings) {
   ObjRef zone = display::newRect(group, x, y,
                                  Table::make({{"w", w},
                                               {"h", h},
-                                              {"fill", Value(spec.fill)},
-                                              {"alpha", spec.alpha},
+                                              {"fill", Value(settings.fill)},
+                                              {"alpha", settings.alpha},
                                               {"isHitTestable", true}}));
   if (!zone) return nullptr;
   std::weak_ptr<engine::DisplayObject> weak = zone;
-  zone->set("touch", Value(engine::fn([weak, spec](const Args& a) {
+  zone->set("touch", Value(engine::fn([weak, settings](const Args& a) {
               auto z = weak.lock();
               TableRef ev = a.size() > 1 ? a[1].table() : nullptr;
               if (!z || !ev) return false;
-              if (spec.sleeping && spec.sleeping()) return false;
+              if (settings.sleeping && settings.sleeping()) return false;
               std::string phase = ev->str("phase");
               int id = static_cast<int>(ev->num("id", 1));
               if (phase == "began") {
                 engine::setFocus(z, id);
                 z->set("isFocus", true);
-                if (spec.debugEn) paintWhite(z);
+                if (settings.debugEn) paintWhite(z);
               } else if ((phase == "ended" || phase == "cancelled") && z->get("isFocus").truthy()) {
                 engine::setFocus(nullptr, id);
                 z->set("isFocus", false);
-                if (spec.debugEn) paint(z, spec.fill);
+                if (settings.debugEn) paint(z, settings.fill);
               }
               // Moved events come many times a frame on some devices: one per frame is plenty,
               // and none in a frame that already carried a touch of any kind.
@@ -74,7 +74,7 @@ ObjRef make(const engine::GroupRef& group, double x, double y, double w, double 
               if (phase != "moved" || z->get("__lfc") != Value(frame)) {
                 TableRef copy = tbl::shallowCopy(ev);
                 copy->set("name", Value());
-                post(spec.eventName, copy);
+                post(settings.eventName, copy);
               }
               z->set("__lfc", frame);
               return false;

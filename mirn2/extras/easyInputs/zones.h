@@ -14,7 +14,7 @@ engine::TableRef schemes();
 
 namespace zones {
 
-struct Spec {
+struct ZoneSettings {
   std::string eventName;
   engine::TableRef fill;   // the zone's colour list
   double alpha = 0;
@@ -22,9 +22,9 @@ struct Spec {
   std::function<bool()> sleeping;  // the inputHelper's sleeping flag
 };
 
-// A hit-testable rectangle in group filled with spec.fill at spec.alpha, whose touch handler
-// posts spec.eventName with a copy of each touch event (see the module headers).
-engine::ObjRef make(const engine::GroupRef& group, double x, double y, double w, double h, const Spec& spec);
+// A hit-testable rectangle in group filled with settings.fill at settings.alpha, whose touch handler
+// posts settings.eventName with a copy of each touch event (see the module headers).
+engine::ObjRef make(const engine::GroupRef& group, double x, double y, double w, double h, const ZoneSettings& settings);
 // Paints the zone white (a press with debugEn) or back in its fill.
 void paint(const engine::ObjRef& zone, const engine::TableRef& fill);
 void paintWhite(const engine::ObjRef& zone);
