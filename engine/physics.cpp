@@ -346,6 +346,8 @@ void ensureHooks() {
 
 // ---- fixtures ---------------------------------------------------------------------------------
 
+// One fixture as it will be made: Box2D's definition and its shapes, built and checked in full
+// before Box2D sees any of it, so a refused shape never reaches the library.
 struct FixturePlan {
   b2FixtureDef def;
   std::vector<std::unique_ptr<b2Shape>> shapes;
