@@ -14,13 +14,6 @@ namespace zv::config {
 
 namespace {
 
-std::string base64(const std::string& bytes) {
-  std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
-  int n =
-      EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  return std::string(reinterpret_cast<const char*>(out.data()), n > 0 ? n : 0);
-}
-
 std::string withSlash(std::string url) {
   if (!url.empty() && url.back() != '/') url += '/';
   return url;
@@ -29,6 +22,24 @@ std::string withSlash(std::string url) {
 Settings read() {
   Settings s;
   std::string clientId, clientSecret;
+  // The text settings by their file key and environment variable; testAccounts differs (a list
+  // in the file, JSON text in the environment) and is read on its own.
+  struct Field {
+    const char* key;
+    const char* env;
+    std::string* into;
+  };
+  const Field fields[] = {
+      {"sandboxURL", "ZORVEL_SANDBOX_URL", &s.sandboxURL},
+      {"productionURL", "ZORVEL_PRODUCTION_URL", &s.productionURL},
+      {"baseURL", "ZORVEL_BASE_URL", &s.baseURL},
+      {"clientCredential", "ZORVEL_CLIENT_CREDENTIAL", &s.clientCredential},
+      {"clientId", "ZORVEL_CLIENT_ID", &clientId},
+      {"clientSecret", "ZORVEL_CLIENT_SECRET", &clientSecret},
+      {"caFile", "ZORVEL_CA_FILE", &s.caFile},
+      {"packageId", "ZORVEL_PACKAGE_ID", &s.packageId},
+      {"buildNumber", "ZORVEL_BUILD_NUMBER", &s.buildNumber},
+  };
 
   std::string file;
   if (!engine::getEnv("ZORVEL_SETTINGS", file) || file.empty())
@@ -44,15 +55,7 @@ Settings read() {
         else if (!f.isNil())
           engine::logLine(std::string("config: settings field '") + key + "' is not text; ignored");
       };
-      take("sandboxURL", s.sandboxURL);
-      take("productionURL", s.productionURL);
-      take("baseURL", s.baseURL);
-      take("clientCredential", s.clientCredential);
-      take("clientId", clientId);
-      take("clientSecret", clientSecret);
-      take("caFile", s.caFile);
-      take("packageId", s.packageId);
-      take("buildNumber", s.buildNumber);
+      for (const Field& f : fields) take(f.key, *f.into);
       engine::Value accounts = t.get("testAccounts");
       if (accounts.isTable()) s.testAccounts = engine::json::encode(accounts);
     } else {
@@ -64,18 +67,10 @@ Settings read() {
     std::string v;
     if (engine::getEnv(name, v) && !v.empty()) into = v;
   };
-  env("ZORVEL_SANDBOX_URL", s.sandboxURL);
-  env("ZORVEL_PRODUCTION_URL", s.productionURL);
-  env("ZORVEL_BASE_URL", s.baseURL);
-  env("ZORVEL_CLIENT_CREDENTIAL", s.clientCredential);
-  env("ZORVEL_CLIENT_ID", clientId);
-  env("ZORVEL_CLIENT_SECRET", clientSecret);
-  env("ZORVEL_CA_FILE", s.caFile);
-  env("ZORVEL_PACKAGE_ID", s.packageId);
-  env("ZORVEL_BUILD_NUMBER", s.buildNumber);
+  for (const Field& f : fields) env(f.env, *f.into);
   env("ZORVEL_TEST_ACCOUNTS", s.testAccounts);
 
-  if (s.clientCredential.empty() && !clientId.empty()) s.clientCredential = base64(clientId + ":" + clientSecret);
+  if (s.clientCredential.empty() && !clientId.empty()) s.clientCredential = basicCredential(clientId, clientSecret);
   s.sandboxURL = withSlash(s.sandboxURL);
   s.productionURL = withSlash(s.productionURL);
   s.baseURL = withSlash(s.baseURL);
@@ -88,6 +83,14 @@ Settings& current() {
 }
 
 }  // namespace
+
+std::string basicCredential(const std::string& id, const std::string& secret) {
+  const std::string bytes = id + ":" + secret;
+  std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
+  int n =
+      EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  return std::string(reinterpret_cast<const char*>(out.data()), n > 0 ? n : 0);
+}
 
 engine::ContentConfig content() {
   engine::ContentConfig c;

@@ -45,5 +45,7 @@ const Settings& reloadSettings();
 // The base URL for a mode, always ending in "/".
 std::string baseURL(bool productionMode);
 Metadata metadata();
+// Base64 of id ":" secret: the text the token request sends after "Basic ".
+std::string basicCredential(const std::string& id, const std::string& secret);
 
 }  // namespace zv::config

@@ -1,8 +1,6 @@
 // zorvelia: the game on the desktop phone simulator. Starts the engine (device profile, loop,
 // front end, audio, HTTPS authorities), runs the app's start-up and then the loop, in a window
 // or headless, optionally driven by a script of touches, keys, waits and checks.
-#include <openssl/evp.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -148,12 +146,6 @@ int parse(int argc, char** argv, Options& o) {
     }
   }
   return 0;
-}
-
-std::string base64(const std::string& bytes) {
-  std::vector<unsigned char> out(4 * ((bytes.size() + 2) / 3) + 1);
-  int n = EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  return std::string(reinterpret_cast<const char*>(out.data()), n > 0 ? n : 0);
 }
 
 // ---- scripts ---------------------------------------------------------------------------------
@@ -346,7 +338,7 @@ int main(int argc, char** argv) {
     std::string id = o.clientId, secret = o.clientSecret;
     if (id.empty()) engine::getEnv("ZORVEL_CLIENT_ID", id);
     if (secret.empty()) engine::getEnv("ZORVEL_CLIENT_SECRET", secret);
-    ::setenv("ZORVEL_CLIENT_CREDENTIAL", base64(id + ":" + secret).c_str(), 1);
+    ::setenv("ZORVEL_CLIENT_CREDENTIAL", zv::config::basicCredential(id, secret).c_str(), 1);
   }
 
   std::string err;
