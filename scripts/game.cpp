@@ -18,7 +18,6 @@
 #include "mirn2/core/extensions/math.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/functions.h"
-#include "mirn2/core/interfaces/labels.h"
 #include "mirn2/core/math2d.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/easyInputs/oneTouch.h"
@@ -26,7 +25,7 @@
 #include "mirn2/extras/shuffleBag.h"
 #include "mirn2/loadMIRN.h"
 #include "scripts/common.h"
-#include "scripts/main.h"
+#include "scripts/screens.h"
 #include "scripts/zorvelAPI.h"
 
 namespace zv::game {
@@ -42,7 +41,6 @@ namespace {
 
 constexpr double kRocketW = 67, kRocketH = 195, kRocketScale = 0.35;
 constexpr double kRocketLifeMs = 5000;
-constexpr double kBackW = 621, kBackH = 1104;
 
 struct State {
   Geometry geo;
@@ -117,11 +115,8 @@ void loadModule() {
 }
 
 // ---- kit pieces ------------------------------------------------------------------------------
-// The regular font global; start-up sets it, a game hosted without start-up gets its value.
-std::string fontN() { return zv::fontN.empty() ? std::string("pts55f.ttf") : zv::fontN; }
-
 ObjRef label(const GroupRef& group, const std::string& text, double x, double y, double size, const TableRef& color) {
-  return mirn::ifc::quickLabel(group, Value(text), x, y, Value(fontN()), Value(size), Value(color));
+  return screens::label(group, text, x, y, screens::fontN(), size, color);
 }
 
 void shake(const GroupRef& group) {
@@ -473,12 +468,7 @@ void placePictures() {
   const Geometry& g = s.geo;
   GroupRef background = layer("background"), content = layer("content"), overlay = layer("overlay");
 
-  if (ObjRef back = picture(background, "images/game/game.png", kBackW, kBackH, mirn::centerX, mirn::bottom)) {
-    back->setAnchorY(1);
-    double scale = kBackH * mirn::fullw / kBackW < mirn::fullh ? mirn::fullh / kBackH : mirn::fullw / kBackW;
-    back->setXScale(scale);
-    back->setYScale(scale);
-  }
+  screens::coverBackdrop(background, "images/game/game.png");
   picture(overlay, "images/game/score.png", 280, 64, mirn::centerX, s.scoreBoxY);
   s.scoreLabel = label(overlay, C()->get("score").toString(), mirn::centerX, s.scoreBoxY, 36, mirn::_WHITE_);
   s.scoreLabel->set("incr", Value(engine::fn([](const Args& a) {

@@ -122,8 +122,8 @@ bool appMain(const BuildSwitches& switches) {
   if (!mirn::init(Table::make())) log("the kit did not start completely");
 
   // 4. Font globals.
-  fontN = "pts55f.ttf";
-  fontB = "pts75f.ttf";
+  fontN = kRegularFont;
+  fontB = kBoldFont;
   mirn::setGlobal("fontN", fontN);
   mirn::setGlobal("fontB", fontB);
 

@@ -8,10 +8,14 @@
 
 namespace zv {
 
+// The app's two faces.
+inline constexpr const char* kRegularFont = "pts55f.ttf";
+inline constexpr const char* kBoldFont = "pts75f.ttf";
 // The font globals the screens, the game and the presets pass as font names; set by start-up
-// after the kit's init and before the presets load.
-inline std::string fontN;  // "pts55f.ttf", regular text
-inline std::string fontB;  // "pts75f.ttf", bold text
+// (to the two faces) after the kit's init and before the presets load. Code that may run
+// without start-up reads them through screens::fontN() / fontB().
+inline std::string fontN;  // kRegularFont
+inline std::string fontB;  // kBoldFont
 
 struct BuildSwitches {
   // Production mode: the production base URL, diagnostics silenced, credential supply off,

@@ -375,8 +375,8 @@ TableRef appColor(const std::string& name) {
   return c.isTable() ? c.table() : mirn::_K_;
 }
 
-std::string fontN() { return zv::fontN.empty() ? std::string("pts55f.ttf") : zv::fontN; }
-std::string fontB() { return zv::fontB.empty() ? std::string("pts75f.ttf") : zv::fontB; }
+std::string fontN() { return zv::fontN.empty() ? std::string(zv::kRegularFont) : zv::fontN; }
+std::string fontB() { return zv::fontB.empty() ? std::string(zv::kBoldFont) : zv::fontB; }
 
 GroupRef viewOf(const TableRef& screen) {
   if (!screen) return nullptr;

@@ -170,8 +170,9 @@ void closeWebPopup();
 // ---- shared state shortcuts ----------------------------------------------------------------------
 double backBInset();
 TableRef appColor(const std::string& name);  // colors.red1 ... of the shared state
-std::string fontN();                         // "pts55f.ttf"
-std::string fontB();                         // "pts75f.ttf"
+// The font globals, or the faces they are set to when start-up has not run (a hosted game, tests).
+std::string fontN();
+std::string fontB();
 
 engine::TableRef moduleTable();
 
