@@ -7,6 +7,7 @@
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"
+#include "scripts/screens.h"
 
 namespace zv::busy {
 
@@ -14,8 +15,6 @@ using engine::Table;
 using engine::Value;
 
 namespace {
-
-constexpr double kWidth = 621, kHeight = 1104;
 
 struct State {
   engine::ObjRef picture;
@@ -34,7 +33,7 @@ void create() {
   if (s.created) return;
   s.created = true;
 
-  auto visual = Table::make({{"w", kWidth}, {"h", kHeight}, {"anchorY", 1}});
+  auto visual = Table::make({{"w", screens::kArtW}, {"h", screens::kArtH}, {"anchorY", 1}});
   // On the stage itself, outside every scene, so a change of scene leaves it alone.
   s.picture =
       mirn::display::newImageRect(engine::stage(), mirn::centerX, mirn::bottom, "images/game/busy2.png", visual);
@@ -43,15 +42,17 @@ void create() {
     return;
   }
   // Cover the visible area the way the screen backdrops do.
-  double scale = (mirn::fullw / kWidth) * kHeight < mirn::fullh ? mirn::fullh / kHeight : mirn::fullw / kWidth;
-  s.picture->setXScale(scale);
-  s.picture->setYScale(scale);
+  s.picture->setXScale(screens::coverScale());
+  s.picture->setYScale(screens::coverScale());
 
-  // A new scene draws above the stage's earlier children; raising the overlay every frame keeps
-  // it on top from the new scene's first frame on.
+  // Whatever is made on the stage later (labels and fields before they move into a screen,
+  // alerts, a game hosted on the stage) lands above the overlay, and the stage tells no one of
+  // an insertion: each frame puts the overlay back in front when something has come above it.
   mirn::listen("enterFrame", Value(engine::fn([] {
                  auto& p = S().picture;
-                 if (p && p->isValid()) p->toFront();
+                 if (!p || !p->isValid()) return;
+                 engine::GroupRef st = engine::stage();
+                 if (st->child(st->numChildren()) != p) p->toFront();
                })));
   engine::transition::blink(s.picture, Table::make({{"time", 2000}}));
   s.picture->setVisible(false);
