@@ -13,7 +13,6 @@
 #include "engine/log.h"
 #include "engine/loop.h"
 #include "engine/modules.h"
-#include "engine/scene.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/extensions/table.h"
@@ -24,6 +23,7 @@
 #include "scripts/busy.h"
 #include "scripts/common.h"
 #include "scripts/responses.h"
+#include "scripts/screens.h"
 #include "scripts/zorvelAPI.h"
 
 namespace zv::serverWorks {
@@ -72,12 +72,9 @@ void postRetryLogin() { mirn::post("onRetryLogin"); }
 
 // ---- scenes ----------------------------------------------------------------------------------
 
-void changeScene(const std::string& name, const std::string& effect, Value params = Value()) {
-  engine::scene::ChangeOptions o;
-  o.effect = effect;
-  o.time = 500;
-  o.params = std::move(params);
-  if (!engine::scene::gotoScene(name, o)) log("could not change to " + name);
+// go is one of the screens' changes of scene (screens::goForward, crossFadeTo).
+void changeScene(bool (*go)(const std::string&, const Value&), const std::string& name, const Value& params = Value()) {
+  if (!go(name, params)) log("could not change to " + name);
 }
 
 // ---- music -----------------------------------------------------------------------------------
@@ -123,7 +120,7 @@ void onAuthToken(const TableRef& e) {
     s.isFirstAuth = false;
     engine::performWithDelay(100, std::function<void()>([] { api::getTNC(); }));
     engine::performWithDelay(200, std::function<void()>([] { api::getPrivacy(); }));
-    engine::performWithDelay(1500, std::function<void()>([] { changeScene("scenes/login", "slideLeft"); }));
+    engine::performWithDelay(1500, std::function<void()>([] { changeScene(screens::goForward, "scenes/login"); }));
     return;
   }
   log("token request failed");
@@ -159,7 +156,7 @@ void onMyPurchasedSongs(const TableRef& e) {
   }
   busy::hide();
   mirn::persist::set(persisted::mySongsFile, persisted::mySongs, reply);
-  changeScene("scenes/selectsong", "slideLeft");
+  changeScene(screens::goForward, "scenes/selectsong");
 }
 
 void onGetSongInfo(const TableRef& e) {
@@ -206,7 +203,7 @@ void onGetLeaderBoard(const TableRef& e) {
     log("leaderboard reply without a response mode; no change of scene");
     return;
   }
-  changeScene(target, "crossFade", Table::make({{"leaders", leaders}}));
+  changeScene(screens::crossFadeTo, target, Table::make({{"leaders", leaders}}));
 }
 
 void onDownloadedFile(const TableRef& e) {
