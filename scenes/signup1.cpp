@@ -123,14 +123,13 @@ Value onEnded(std::function<void()> action) {
 void build(const TableRef& screen) {
   State& s = S();
   auto r = record();
-  s.layers.rebuild(screens::viewOf(screen), {"background", "content", "overlay"});
-  auto bg = s.layers.layer("background");
-  auto content = s.layers.layer("content");
   Page1Parts& p = s.parts;
   p = Page1Parts{};
   s.nextEnabled = true;
 
-  PageHead head = buildPageHead(bg, content, "Create Account", "scenes/login");
+  PageHead head =
+      buildPageHead(s.layers, screen, {"background", "content", "overlay"}, "Create Account", "scenes/login");
+  auto content = head.content;
   p.back = head.back;
   p.logo = head.logo;
   double titleCentre = head.titleCentre;
@@ -243,10 +242,13 @@ const bool registered = screens::registerScreen("scenes/signup1", methods);
 
 }  // namespace
 
-PageHead buildPageHead(const engine::GroupRef& background, const engine::GroupRef& content, const std::string& title,
-                       const std::string& backTo) {
+PageHead buildPageHead(screens::LayerSlot& layers, const TableRef& screen, const std::vector<std::string>& names,
+                       const std::string& title, const std::string& backTo) {
   PageHead h;
-  screens::coverBackdrop(background, "images/game/selectsong.png");
+  layers.rebuild(screens::viewOf(screen), names);
+  auto content = layers.layer("content");
+  h.content = content;
+  screens::coverBackdrop(layers.layer("background"), "images/game/selectsong.png");
   screens::HeaderBand hb = screens::headerBand(content, "Sign Up", {.secondShadow = true});
   h.back = screens::backButton(content, hb.centreY, [backTo] {
     screens::goBack(backTo);

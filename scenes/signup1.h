@@ -4,9 +4,11 @@
 // create asks for them once.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/display.h"
 #include "engine/value.h"
+#include "scripts/screens.h"
 
 namespace zv::signup {
 
@@ -25,15 +27,17 @@ struct Page1Parts {
 };
 const Page1Parts& page1();
 
-// What both pages open with: the backdrop, the "Sign Up" band with a back button to backTo, the
-// logo (hidden until the page has shown) and the page's title under it, whose centre line the
-// page's first field goes below.
+// What both pages open with: their layer set (names; "background" and "content" among them)
+// rebuilt on the screen's view, the backdrop, the "Sign Up" band with a back button to backTo,
+// the logo (hidden until the page has shown) and the page's title under it, whose centre line
+// the page's first field goes below.
 struct PageHead {
+  engine::GroupRef content;
   engine::ObjRef back, logo;
   double titleCentre = 0;
 };
-PageHead buildPageHead(const engine::GroupRef& background, const engine::GroupRef& content, const std::string& title,
-                       const std::string& backTo);
+PageHead buildPageHead(screens::LayerSlot& layers, const engine::TableRef& screen,
+                       const std::vector<std::string>& names, const std::string& title, const std::string& backTo);
 // Runs check now and on every frame while layers (the page's layer set) lives, so a second
 // showing gives exactly one set of checks.
 void checkEveryFrame(const engine::GroupRef& layers, void (*check)());

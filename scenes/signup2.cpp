@@ -227,17 +227,16 @@ ObjRef pickerButton(const GroupRef& group, const std::string& label, const std::
 void build(const TableRef& screen) {
   State& s = S();
   auto r = record();
-  s.layers.rebuild(screens::viewOf(screen), {"background", "content", "overlay", "scroller"});
   s.scroller = nullptr;
   s.pickerBack = nullptr;
   s.choices = nullptr;
-  auto bg = s.layers.layer("background");
-  auto content = s.layers.layer("content");
   Page2Parts& p = s.parts;
   p = Page2Parts{};
   s.submitEnabled = true;
 
-  PageHead head = buildPageHead(bg, content, "Profile", "scenes/signup1");
+  PageHead head =
+      buildPageHead(s.layers, screen, {"background", "content", "overlay", "scroller"}, "Profile", "scenes/signup1");
+  auto content = head.content;
   p.back = head.back;
   p.logo = head.logo;
   double titleCentre = head.titleCentre;
