@@ -5,6 +5,8 @@
 
 #include "engine/log.h"
 #include "engine/modules.h"
+#include "mirn2/core/display/lines.h"
+#include "mirn2/core/extensions/display.h"
 #include "mirn2/core/math2d.h"
 
 namespace mirn::display {
@@ -40,10 +42,6 @@ std::vector<Vec2> arcPoints(double x, double y, double s, double radius, double 
   }
   return pts;
 }
-
-GroupRef asGroup(const Value& v) {
-  return v.isObject() ? std::dynamic_pointer_cast<engine::Group>(v.obj()) : nullptr;
-}
 }  // namespace
 
 std::shared_ptr<engine::LineObject> arc(const GroupRef& group, double x, double y, const TableRef& p) {
@@ -54,11 +52,7 @@ std::shared_ptr<engine::LineObject> arc(const GroupRef& group, double x, double 
     if (!pts.empty()) engine::logLine("arc(): the sweep holds fewer than two points; nothing drawn");
     return nullptr;
   }
-  auto l = engine::newLine(group, pts[0].x, pts[0].y, pts[1].x, pts[1].y);
-  for (size_t i = 2; i < pts.size(); ++i) l->append(pts[i].x, pts[i].y);
-  l->setStrokeColor(colourOf(q, "strokeColor"));
-  l->setStrokeWidth(q->num("strokeWidth", 4));
-  return l;
+  return polyline(group, pts, q->num("strokeWidth", 4), colourOf(q, "strokeColor"));
 }
 
 std::shared_ptr<engine::PolygonObject> polyArc(const GroupRef& group, double x, double y, const TableRef& p) {

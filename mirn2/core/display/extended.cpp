@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/modules.h"
 #include "engine/physics.h"
+#include "mirn2/core/extensions/display.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/loadMIRN.h"
@@ -367,11 +368,7 @@ ObjRef newSprite(const GroupRef& group, double x, double y, const std::string& i
 
 namespace {
 Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
-GroupRef groupArg(const Args& a, size_t i) {
-  Value v = arg(a, i);
-  if (!v.isObject()) return nullptr;
-  return std::dynamic_pointer_cast<engine::Group>(v.obj());
-}
+GroupRef groupArg(const Args& a, size_t i) { return asGroup(arg(a, i)); }
 TableRef tableArg(const Args& a, size_t i) { return arg(a, i).isTable() ? arg(a, i).table() : nullptr; }
 Value objValue(const ObjRef& o) { return o ? Value(o) : Value(); }
 }  // namespace

@@ -41,10 +41,6 @@ GroupRef makeLayer(const GroupRef& layers, const GroupRef& into, const std::stri
   layers->get("_db").table()->push(Value(ObjRef(g)));
   return g;
 }
-
-GroupRef asGroup(const Value& v) {
-  return v.isObject() ? std::dynamic_pointer_cast<engine::Group>(v.obj()) : nullptr;
-}
 }  // namespace
 
 GroupRef quickLayers(const GroupRef& parent, const std::vector<Value>& layers) {

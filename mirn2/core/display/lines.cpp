@@ -3,6 +3,7 @@
 
 #include "engine/log.h"
 #include "engine/modules.h"
+#include "mirn2/core/extensions/display.h"
 
 namespace mirn::display {
 
@@ -60,9 +61,6 @@ ObjRef dot(const GroupRef& g, Vec2 p, double r, const LineStyle& s) {
   return c;
 }
 
-GroupRef asGroup(const Value& v) {
-  return v.isObject() ? std::dynamic_pointer_cast<engine::Group>(v.obj()) : nullptr;
-}
 TableRef tableOr(const Value& v) { return v.isTable() ? v.table() : nullptr; }
 
 void keepVector(const GroupRef& g, double sx, double sy, double ex, double ey) {
@@ -135,18 +133,23 @@ GroupRef line2(const GroupRef& group, double sx, double sy, double angle, double
   return line(group, sx, sy, sx + length * v.x, sy + length * v.y, vp);
 }
 
+std::shared_ptr<engine::LineObject> polyline(const GroupRef& group, const std::vector<Vec2>& pts, double width,
+                                             const Color& color) {
+  if (pts.size() < 2) return nullptr;
+  auto l = engine::newLine(group, pts[0].x, pts[0].y, pts[1].x, pts[1].y);
+  for (size_t i = 2; i < pts.size(); ++i) l->append(pts[i].x, pts[i].y);
+  l->setStrokeWidth(width);
+  l->setStrokeColor(color);
+  return l;
+}
+
 GroupRef newPointsLine(const GroupRef& group, const std::vector<Vec2>& pts, const TableRef& vp) {
   LineStyle s = styleOf(vp);
   GroupRef g = engine::newGroup(group);
   g->set("style", s.style);
   size_t n = pts.size();
   if (s.style == "solid") {
-    if (n >= 2) {
-      auto l = engine::newLine(g, pts[0].x, pts[0].y, pts[1].x, pts[1].y);
-      for (size_t i = 2; i < n; ++i) l->append(pts[i].x, pts[i].y);
-      l->setStrokeWidth(s.w);
-      l->setStrokeColor(s.color);
-    }
+    polyline(g, pts, s.w, s.color);
   } else if (s.style == "dashed") {
     for (size_t i = 0; i + 1 < n; i += 2) segment(g, pts[i], pts[i + 1], s);
   } else if (s.style == "dotted") {

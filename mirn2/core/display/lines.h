@@ -34,6 +34,9 @@ engine::GroupRef newPointsLine(const engine::GroupRef& group, const std::vector<
 // list part holds the points); its length is the number of points.
 engine::GroupRef newPointsLine(const engine::GroupRef& group, const engine::Value& points,
                                const engine::TableRef& visualParams = nullptr);
+// One stroked line object through pts; nullptr for fewer than two points.
+std::shared_ptr<engine::LineObject> polyline(const engine::GroupRef& group, const std::vector<math2d::Vec2>& pts,
+                                             double width, const engine::Color& color);
 // A closed triangle outline; visualParams may hold color/fill, w and rotation (a kit angle:
 // the head then turns about the middle of its base, placed at x, y).
 std::shared_ptr<engine::LineObject> arrowhead(const engine::GroupRef& group, double x, double y, double width = 40,

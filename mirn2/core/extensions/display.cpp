@@ -38,6 +38,10 @@ void installGroupTags() {
       });
 }
 
+engine::GroupRef asGroup(const Value& v) {
+  return v.isObject() ? std::dynamic_pointer_cast<engine::Group>(v.obj()) : nullptr;
+}
+
 bool isValid(const ObjRef& obj) { return obj && obj->isValid(); }
 bool isValid(const Value& obj) { return obj.isObject() && isValid(obj.obj()); }
 

@@ -13,6 +13,9 @@ namespace mirn::display {
 // loading the module calls it.
 void installGroupTags();
 
+// The group a value refers to (nullptr when it is not a group).
+engine::GroupRef asGroup(const engine::Value& v);
+
 // A display object that has not been removed.
 bool isValid(const engine::Value& obj);
 bool isValid(const engine::ObjRef& obj);

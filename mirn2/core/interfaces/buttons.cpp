@@ -122,10 +122,6 @@ std::string systemBoldFont() { return engine::kSystemFontBold; }
 
 }  // namespace
 
-GroupRef asGroup(const Value& v) {
-  return v.isObject() ? std::dynamic_pointer_cast<engine::Group>(v.obj()) : nullptr;
-}
-
 Value soundValue(const std::shared_ptr<engine::audio::Sound>& s) {
   if (!s) return Value();
   return Value(engine::fn([s] { engine::audio::play(s); }));

@@ -18,6 +18,7 @@
 
 #include "engine/display.h"
 #include "engine/value.h"
+#include "mirn2/core/extensions/display.h"
 
 namespace engine::audio {
 struct Sound;
@@ -87,6 +88,6 @@ GroupRef presetRadio(const GroupRef& parentGroup, const Value& presetName, const
 TableRef buttonsModuleTable();
 
 // The button a value refers to (nullptr when it is not a group).
-GroupRef asGroup(const Value& v);
+using mirn::display::asGroup;
 
 }  // namespace mirn::ifc

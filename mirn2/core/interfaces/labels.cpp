@@ -5,6 +5,7 @@
 #include "engine/modules.h"
 #include "engine/system.h"
 #include "mirn2/core/colors.h"
+#include "mirn2/core/extensions/display.h"
 #include "mirn2/core/interfaces/colorOf.h"
 #include "mirn2/loadMIRN.h"
 
@@ -16,6 +17,7 @@ using engine::GroupRef;
 using engine::Table;
 using engine::TableRef;
 using engine::Value;
+using mirn::display::asGroup;
 
 namespace {
 
@@ -26,9 +28,6 @@ TableRef& catalog() {
 
 Value list(std::initializer_list<Value> v) { return Value(Table::list(v)); }
 Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
-Value orList(const TableRef& t, std::initializer_list<Value> fallback) {
-  return t ? Value(t) : list(fallback);
-}
 bool isEmbossed(const LabelRef& l) { return l && l->kind() == engine::Kind::EmbossedText; }
 std::string textOf(const Value& v) { return v.isNil() ? std::string() : v.toString(); }
 
@@ -131,7 +130,7 @@ LabelRef quickLabel(const GroupRef& group, const Value& text, double x, double y
                                {"y", y},
                                {"font", f},
                                {"fontSize", fontSize.isNil() ? Value(16) : fontSize},
-                               {"textColor", textColor.isNil() ? orList(_WHITE_, {1, 1, 1, 1}) : textColor},
+                               {"textColor", textColor.isNil() ? Value(_WHITE_) : textColor},
                                {"anchorX", anchorX.isNil() ? Value(0.5) : anchorX},
                                {"anchorY", anchorY.isNil() ? Value(0.5) : anchorY}}),
                   group);
@@ -146,13 +145,13 @@ LabelRef quickEmbossedLabel(const GroupRef& group, const Value& text, double x, 
                                  {"font", font.isNil() ? Value(engine::kSystemFont) : font},
                                  {"fontSize", fontSize.isNil() ? Value(16) : fontSize},
                                  {"emboss", true},
-                                 {"embossTextColor", embossTextColor.isNil() ? orList(_BLACK_, {0, 0, 0, 1})
+                                 {"embossTextColor", embossTextColor.isNil() ? Value(_BLACK_)
                                                                              : embossTextColor},
                                  {"embossHighlightColor", embossHighlightColor.isNil()
-                                                              ? orList(_LIGHTGREY_, {0.75, 0.75, 0.75, 1})
+                                                              ? Value(_LIGHTGREY_)
                                                               : embossHighlightColor},
                                  {"embossShadowColor",
-                                  embossShadowColor.isNil() ? orList(_TRANSPARENT_, {0, 0, 0, 0}) : embossShadowColor}}),
+                                  embossShadowColor.isNil() ? Value(_TRANSPARENT_) : embossShadowColor}}),
                     nullptr);
   if (group) group->insert(l);
   return l;
@@ -180,26 +179,23 @@ void setFillColors(const LabelRef& l, const Value& textColor, const Value& highl
 TableRef labelsModuleTable() {
   static TableRef t = [] {
     auto m = Table::make();
-    auto group = [](const Value& v) {
-      return v.isObject() ? std::dynamic_pointer_cast<engine::Group>(v.obj()) : nullptr;
-    };
     m->set("labelPresetsCatalog", Value(catalog()));
     // Called on a table: the first argument is that table.
     m->set("addLabelPreset", engine::fn([](const Args& a) { addLabelPreset(arg(a, 1).toString(), arg(a, 2).table()); }));
-    m->set("newLabel", engine::fn([group](const Args& a) -> Value {
-             return Value(engine::ObjRef(newLabel(arg(a, 1).table(), group(arg(a, 2)))));
+    m->set("newLabel", engine::fn([](const Args& a) -> Value {
+             return Value(engine::ObjRef(newLabel(arg(a, 1).table(), asGroup(arg(a, 2)))));
            }));
-    m->set("presetLabel", engine::fn([group](const Args& a) -> Value {
+    m->set("presetLabel", engine::fn([](const Args& a) -> Value {
              return Value(engine::ObjRef(
-                 presetLabel(group(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6).table())));
+                 presetLabel(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6).table())));
            }));
-    m->set("quickLabel", engine::fn([group](const Args& a) -> Value {
-             return Value(engine::ObjRef(quickLabel(group(arg(a, 1)), arg(a, 2), arg(a, 3).asNumber(),
+    m->set("quickLabel", engine::fn([](const Args& a) -> Value {
+             return Value(engine::ObjRef(quickLabel(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3).asNumber(),
                                                     arg(a, 4).asNumber(), arg(a, 5), arg(a, 6), arg(a, 7), arg(a, 8),
                                                     arg(a, 9))));
            }));
-    m->set("quickEmbossedLabel", engine::fn([group](const Args& a) -> Value {
-             return Value(engine::ObjRef(quickEmbossedLabel(group(arg(a, 1)), arg(a, 2), arg(a, 3).asNumber(),
+    m->set("quickEmbossedLabel", engine::fn([](const Args& a) -> Value {
+             return Value(engine::ObjRef(quickEmbossedLabel(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3).asNumber(),
                                                             arg(a, 4).asNumber(), arg(a, 5), arg(a, 6), arg(a, 7),
                                                             arg(a, 8), arg(a, 9))));
            }));
