@@ -71,26 +71,13 @@ void fillDefault(const TableRef& p, const char* key, Value v) {
   if (p->get(key).isNil()) p->set(key, std::move(v));
 }
 
-// Loads one module through r; a path this build lacks is skipped with a diagnostic.
-bool loadOne(const Requirer& r, const std::string& path, std::string* err) {
-  if (!engine::moduleKnown(path)) {
-    engine::logLine("mirn: module '" + path + "' is not in this build; skipped");
-    return true;
-  }
-  bool ok = true;
-  std::string e;
-  r(path, &ok, &e);
-  if (!ok && err) *err = e;
-  return ok;
-}
-
 bool loadList(const Requirer& r, const Value& list, const std::string& prefix, std::string* err) {
   std::vector<std::string> names;
   if (auto t = list.table())
     t->each([&](const Value&, const Value& v) { names.push_back(v.isString() ? v.asString() : v.toString()); });
   std::sort(names.begin(), names.end());  // byte order
   for (auto& n : names)
-    if (!loadOne(r, prefix + n, err)) return false;
+    if (!loadModule(r, prefix + n, err)) return false;
   return true;
 }
 
@@ -121,6 +108,22 @@ TableRef freshKit() {
 }  // namespace
 
 Value plainRequire(const std::string& path, bool* ok, std::string* err) { return engine::require(path, ok, err); }
+
+bool loadModule(const Requirer& r, const std::string& path, std::string* err, Value* out) {
+  if (!engine::moduleKnown(path)) {
+    engine::logLine("mirn: module '" + path + "' is not in this build; skipped");
+    return true;
+  }
+  bool ok = true;
+  std::string e;
+  Value v = r(path, &ok, &e);
+  if (!ok) {
+    if (err) *err = e;
+    return false;
+  }
+  if (out) *out = std::move(v);
+  return true;
+}
 
 TableRef kit() {
   auto& k = K();

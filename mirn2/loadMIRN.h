@@ -25,6 +25,10 @@ namespace mirn {
 using Requirer = std::function<engine::Value(const std::string& path, bool* ok, std::string* err)>;
 // The plain requirer: engine::require.
 engine::Value plainRequire(const std::string& path, bool* ok = nullptr, std::string* err = nullptr);
+// Loads one module through r. A path this build lacks is skipped with a diagnostic (true, out
+// untouched); a failed load gives false with its error in err. out receives the module's value.
+bool loadModule(const Requirer& r, const std::string& path, std::string* err = nullptr,
+                engine::Value* out = nullptr);
 
 // The kit table "mirn": created empty on first use; loading mirn2/loadMIRN replaces it once.
 engine::TableRef kit();

@@ -6,6 +6,7 @@
 
 #include "engine/log.h"
 #include "engine/modules.h"
+#include "mirn2/core/extensions/string.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::cc {
@@ -23,11 +24,6 @@ std::string lower(std::string_view s) {
 }
 // Whether a mask holds a bit: the arithmetic test the filter bits are defined by.
 bool holds(long long mask, long long bit) { return mask % (2 * bit) >= bit; }
-
-std::string padRight(std::string s, size_t n) {
-  if (s.size() < n) s.append(n - s.size(), ' ');
-  return s;
-}
 
 std::vector<std::string> namesFrom(const Args& a, size_t from) {
   std::vector<std::string> out;
@@ -149,9 +145,9 @@ void Calculator::dump() const {
   TableRef nums = t_->sub("_colliderNum");
   nums->each([&](const Value& k, const Value& n) {
     std::string name = k.toString();
-    engine::logLine(padRight(name, 15) + "| " + padRight(n.toString(), 4) + "| " +
-                    padRight(optNum(getCategoryBits(name)).toString(), 9) + "| " +
-                    padRight(optNum(getMaskBits(name)).toString(), 8));
+    engine::logLine(str::rpad(name, 15) + "| " + str::rpad(n.toString(), 4) + "| " +
+                    str::rpad(optNum(getCategoryBits(name)).toString(), 9) + "| " +
+                    str::rpad(optNum(getMaskBits(name)).toString(), 8));
   });
   engine::logLine("");
   engine::logLine(stars);

@@ -1,7 +1,6 @@
 // The core loader's fixed order and the assembly of the kit's display table.
 #include "mirn2/core/load.h"
 
-#include "engine/log.h"
 #include "engine/modules.h"
 
 namespace mirn {
@@ -25,38 +24,20 @@ const std::vector<std::string>& displayModules() {
   return v;
 }
 
-namespace {
-bool step(const Requirer& r, const std::string& path, std::string* err, Value* out = nullptr) {
-  if (!engine::moduleKnown(path)) {
-    engine::logLine("mirn: module '" + path + "' is not in this build; skipped");
-    return true;
-  }
-  bool ok = true;
-  std::string e;
-  Value v = r(path, &ok, &e);
-  if (!ok) {
-    if (err) *err = e;
-    return false;
-  }
-  if (out) *out = v;
-  return true;
-}
-}  // namespace
-
 bool loadCore(const Requirer& r, std::string* err) {
   for (auto& p : coreOrder(HTML5_MODE))
-    if (!step(r, p, err)) return false;
+    if (!loadModule(r, p, err)) return false;
 
   auto display = Table::make();
   for (auto& p : displayModules()) {
     Value v;
-    if (!step(plainRequire, p, err, &v)) return false;
+    if (!loadModule(plainRequire, p, err, &v)) return false;
     if (auto t = v.table()) t->each([&](const Value& k, const Value& x) { display->set(k, x); });
   }
   kit()->set("display", display);
 
   for (const char* p : {"mirn2/core/math2d", "mirn2/core/cc", "mirn2/core/interfaces/load"})
-    if (!step(r, p, err)) return false;
+    if (!loadModule(r, p, err)) return false;
   return true;
 }
 

@@ -2,7 +2,6 @@
 // a member that looks for easyIFC while it loads finds it.
 #include "mirn2/core/interfaces/load.h"
 
-#include "engine/log.h"
 #include "engine/modules.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/loadMIRN.h"
@@ -27,14 +26,9 @@ Value build() {
   auto ifc = Table::make();
   kit()->set("easyIFC", Value(ifc));
   for (auto& path : interfaceModules()) {
-    if (!engine::moduleKnown(path)) {
-      engine::logLine("mirn: module '" + path + "' is not in this build; skipped");
-      continue;
-    }
-    bool ok = true;
+    Value m;
     std::string err;
-    Value m = engine::require(path, &ok, &err);
-    if (!ok) throw std::runtime_error(err);
+    if (!loadModule(plainRequire, path, &err, &m)) throw std::runtime_error(err);
     if (auto t = m.table()) t->each([&](const Value& k, const Value& v) { ifc->set(k, v); });
   }
   bool ok = true;

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <unordered_set>
 #include <string>
 #include <vector>
@@ -27,7 +28,10 @@ struct ScratchDirs {
     engine::makeDirectory(root + "/tmp");
     engine::setDirectories("", root + "/docs", root + "/tmp");
   }
-  ~ScratchDirs() { std::system(("rm -rf '" + root + "'").c_str()); }
+  ~ScratchDirs() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
 };
 
 // While it lives, writes past `bytes` fail (EFBIG) for every user, root included: a real
