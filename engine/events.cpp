@@ -60,21 +60,21 @@ Value Dispatcher::dispatch(const TableRef& event, bool stopOnTrue) {
   std::string name = event->str("name");
   auto it = lists_.find(name);
   if (it == lists_.end()) return Value();
-  List* l = &it->second;
-  size_t n = l->entries.size();
-  ++l->depth;
+  // The list stays where it is while listeners run: a rehash keeps elements in place, and
+  // remove() and clear() never erase a list that is being dispatched.
+  List& l = it->second;
+  size_t n = l.entries.size();
+  ++l.depth;
   Value last;
   for (size_t i = 0; i < n; ++i) {
-    if (l->entries[i].removed) continue;
-    Value listener = l->entries[i].listener;  // copy: the list may grow while it runs
+    if (l.entries[i].removed) continue;
+    Value listener = l.entries[i].listener;  // copy: the list may grow while it runs
     last = callListener(listener, event, name);
-    // The map may have rehashed if a listener added a new event name.
-    l = &lists_[name];
     if (stopOnTrue && last.truthy()) break;
   }
-  if (--l->depth == 0 && l->dirty) {
-    std::erase_if(l->entries, [](const Entry& e) { return e.removed; });
-    l->dirty = false;
+  if (--l.depth == 0 && l.dirty) {
+    std::erase_if(l.entries, [](const Entry& e) { return e.removed; });
+    l.dirty = false;
   }
   return last;
 }
