@@ -42,7 +42,9 @@ struct LoopState {
   double nextFrame = 0;
   std::vector<TimerRef> timers;
   uint64_t timerSeq = 0;
-  std::vector<Stage> stages;
+  // Replaced, never changed in place: a frame runs the stages as they were when it began
+  // without copying them.
+  std::shared_ptr<const std::vector<Stage>> stages = std::make_shared<const std::vector<Stage>>();
   int stageIds = 0;
   bool quit = false;
   std::mutex postedMutex;
@@ -56,17 +58,25 @@ LoopState& S() {
 
 double frameInterval() { return 1000.0 / std::max(1, S().cfg.fps); }
 
+// Runs loop work that no exception may leave: it is reported and the loop goes on.
+template <class F>
+void guarded(std::string_view where, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    reportCallbackError(where, e.what());
+  } catch (...) {
+    reportCallbackError(where, "unknown exception");
+  }
+}
+
 void fireTimer(const TimerRef& t) {
   t->count++;
   bool last = t->iterations > 0 && t->count >= t->iterations;
   if (last) t->active = false;
   else t->due += std::max(t->delay, 1.0);
   if (t->plain) {
-    try {
-      t->plain();
-    } catch (const std::exception& e) {
-      reportCallbackError("timer", e.what());
-    }
+    guarded("timer", t->plain);
   } else {
     auto ev = Table::make({{"name", "timer"}, {"count", t->count}, {"time", nowMs()}});
     callListener(t->listener, ev, "timer");
@@ -94,13 +104,7 @@ void drainPosted() {
     std::lock_guard<std::mutex> lock(S().postedMutex);
     work.swap(S().posted);
   }
-  for (auto& f : work) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      reportCallbackError("posted call", e.what());
-    }
-  }
+  for (auto& f : work) guarded("posted call", f);
 }
 
 }  // namespace
@@ -142,32 +146,33 @@ double nowMs() {
 
 long long frameCount() { return S().frames; }
 
+namespace {
+TimerRef addTimer(double delayMs, int iterations) {
+  if (!std::isfinite(delayMs) || delayMs < 0) delayMs = 0;
+  auto t = std::make_shared<Timer>();
+  t->delay = delayMs;
+  t->due = nowMs() + delayMs;
+  t->iterations = iterations;
+  t->seq = ++S().timerSeq;
+  S().timers.push_back(t);
+  return t;
+}
+}  // namespace
+
 TimerRef performWithDelay(double delayMs, Value fn, int iterations) {
   if (!(fn.isFunction() || fn.isTable() || fn.isObject())) {
     logLine("timer.performWithDelay: the listener must be a function or a table");
     return nullptr;
   }
-  if (!std::isfinite(delayMs) || delayMs < 0) delayMs = 0;
-  auto t = std::make_shared<Timer>();
-  t->delay = delayMs;
-  t->due = nowMs() + delayMs;
-  t->iterations = iterations;
+  auto t = addTimer(delayMs, iterations);
   t->listener = std::move(fn);
-  t->seq = ++S().timerSeq;
-  S().timers.push_back(t);
   return t;
 }
 
 TimerRef performWithDelay(double delayMs, std::function<void()> fn, int iterations) {
   if (!fn) return nullptr;
-  if (!std::isfinite(delayMs) || delayMs < 0) delayMs = 0;
-  auto t = std::make_shared<Timer>();
-  t->delay = delayMs;
-  t->due = nowMs() + delayMs;
-  t->iterations = iterations;
+  auto t = addTimer(delayMs, iterations);
   t->plain = std::move(fn);
-  t->seq = ++S().timerSeq;
-  S().timers.push_back(t);
   return t;
 }
 
@@ -192,18 +197,22 @@ double resumeTimer(const TimerRef& t) {
 }
 
 bool timerActive(const TimerRef& t) { return t && t->active; }
-bool timerPaused(const TimerRef& t) { return t && t->active && t->paused; }
 
 int addFrameStage(int order, std::string name, StageFn fn) {
   auto& s = S();
   int id = ++s.stageIds;
-  s.stages.push_back({id, order, std::move(name), std::move(fn)});
-  std::stable_sort(s.stages.begin(), s.stages.end(), [](const Stage& a, const Stage& b) { return a.order < b.order; });
+  auto next = std::make_shared<std::vector<Stage>>(*s.stages);
+  next->push_back({id, order, std::move(name), std::move(fn)});
+  std::stable_sort(next->begin(), next->end(), [](const Stage& a, const Stage& b) { return a.order < b.order; });
+  s.stages = std::move(next);
   return id;
 }
 
 void removeFrameStage(int id) {
-  std::erase_if(S().stages, [id](const Stage& st) { return st.id == id; });
+  auto& s = S();
+  auto next = std::make_shared<std::vector<Stage>>(*s.stages);
+  std::erase_if(*next, [id](const Stage& st) { return st.id == id; });
+  s.stages = std::move(next);
 }
 
 void runFrame() {
@@ -212,14 +221,8 @@ void runFrame() {
   fireDueTimers(nowMs());
   s.frames++;
   double now = nowMs();
-  auto stages = s.stages;  // a stage may add or remove stages
-  for (auto& st : stages) {
-    try {
-      st.fn(now);
-    } catch (const std::exception& e) {
-      reportCallbackError(st.name, e.what());
-    }
-  }
+  auto stages = s.stages;  // a stage may add or remove stages: this frame keeps its list
+  for (auto& st : *stages) guarded(st.name, [&] { st.fn(now); });
 }
 
 void advance(double ms) {

@@ -26,7 +26,7 @@ long long frameCount();
 // ---- timers --------------------------------------------------------------------------------
 struct Timer;
 using TimerRef = std::shared_ptr<Timer>;
-// Calls fn with a timer event {name="timer", source, count, time} after delayMs; iterations
+// Calls fn with a timer event {name="timer", count, time} after delayMs; iterations
 // 0 or less repeats for ever. A non-function, non-listener fn is rejected (nullptr).
 TimerRef performWithDelay(double delayMs, Value fn, int iterations = 1);
 TimerRef performWithDelay(double delayMs, std::function<void()> fn, int iterations = 1);
@@ -35,7 +35,6 @@ double cancelTimer(const TimerRef& t);
 double pauseTimer(const TimerRef& t);
 double resumeTimer(const TimerRef& t);
 bool timerActive(const TimerRef& t);
-bool timerPaused(const TimerRef& t);
 
 // ---- frame stages ----------------------------------------------------------------------------
 // Subsystems hook themselves into each frame in order of `order` (lower first):
