@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
 #include "engine/log.h"
@@ -25,12 +24,11 @@ void setField(const Value& target, const Value& key, Value v) {
 // Number and text
 
 std::string numberToText(double n) {
-  if (std::isnan(n)) return n != n && std::signbit(n) ? "-nan" : "nan";
+  if (std::isnan(n)) return std::signbit(n) ? "-nan" : "nan";
   if (std::isinf(n)) return n > 0 ? "inf" : "-inf";
   if (n == std::floor(n) && std::fabs(n) < 1e15) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.0f", n);
-    if (std::strcmp(buf, "-0") == 0) return "-0";
     return buf;
   }
   char buf[40];
@@ -231,7 +229,7 @@ void Table::eraseHash(const Value& key) {
   index_.erase(it);
   --hashLive_;
   // Compact when tombstones dominate, keeping insertion order.
-  if (hash_.size() > 16 && hashLive_ * 2 < hash_.size()) {
+  if (visiting_ == 0 && hash_.size() > 16 && hashLive_ * 2 < hash_.size()) {
     std::vector<std::pair<Value, Value>> kept;
     kept.reserve(hashLive_);
     for (auto& e : hash_)

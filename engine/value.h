@@ -182,9 +182,23 @@ class Table : public std::enable_shared_from_this<Table> {
   // Entries added during the visit may or may not be seen; removal during it is safe.
   template <class F>
   void each(F&& f) const {
-    for (size_t i = 0; i < list_.size(); ++i) f(Value(static_cast<double>(i + 1)), list_[i]);
+    // While a visit runs, removals leave tombstones in place instead of compacting, so the
+    // entries after the current one keep their positions. Each entry is handed over as a
+    // copy: a change to the table inside f may move or drop the stored one.
+    struct Visit {
+      const Table& t;
+      explicit Visit(const Table& t) : t(t) { ++t.visiting_; }
+      ~Visit() { --t.visiting_; }
+    } visit(*this);
+    for (size_t i = 0; i < list_.size(); ++i) {
+      Value v = list_[i];
+      f(Value(static_cast<double>(i + 1)), v);
+    }
     for (size_t i = 0; i < hash_.size(); ++i)
-      if (!hash_[i].second.isNil()) f(hash_[i].first, hash_[i].second);
+      if (!hash_[i].second.isNil()) {
+        auto e = hash_[i];
+        f(e.first, e.second);
+      }
   }
   // A snapshot of the entries, in the same order as each().
   std::vector<std::pair<Value, Value>> pairs() const;
@@ -198,6 +212,7 @@ class Table : public std::enable_shared_from_this<Table> {
   std::vector<std::pair<Value, Value>> hash_;  // tombstones hold nil values
   std::unordered_map<Value, size_t, ValueHash> index_;
   size_t hashLive_ = 0;
+  mutable int visiting_ = 0;  // each() calls in progress
 };
 
 // Writes a field of a table, or a property of a display object (native first, then its own

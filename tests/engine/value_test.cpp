@@ -82,6 +82,20 @@ TEST(Table, InsertionOrderAndRemovalDuringIteration) {
   EXPECT_EQ(t->count(), 5u);
 }
 
+TEST(Table, RemovingEveryEntryDuringAVisitSeesThemAll) {
+  // Enough entries that removing most of them would otherwise repack the hash part mid-visit.
+  auto t = Table::make();
+  for (int i = 0; i < 40; ++i) t->set("k" + std::to_string(i), i);
+  int seen = 0;
+  t->each([&](const Value& k, const Value& v) {
+    ++seen;
+    t->set(k, Value());
+    EXPECT_EQ(k.asString(), "k" + v.toString());  // the entry handed over stays readable
+  });
+  EXPECT_EQ(seen, 40);
+  EXPECT_TRUE(t->empty());
+}
+
 TEST(Value, CallbacksNeverThrowOut) {
   Value f = fn([](const Args&) -> Value { throw std::runtime_error("boom"); });
   EXPECT_TRUE(f.call().isNil());
