@@ -51,6 +51,9 @@ Value require(const std::string& path, bool* ok, std::string* err) {
   } catch (const std::exception& e) {
     r.loading.pop_back();
     return fail("error loading module '" + path + "': " + e.what());
+  } catch (...) {
+    r.loading.pop_back();
+    return fail("error loading module '" + path + "': unknown exception");
   }
   r.loading.pop_back();
   // A module that returns nothing still counts as loaded, with the value true.
