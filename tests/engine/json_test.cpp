@@ -3,16 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
+#include "support/log_capture.h"
 
 using namespace engine;
-
-namespace {
-struct Quiet {
-  PrintHandler prev = setPrintHandler([](const std::string&) {});
-  ~Quiet() { setPrintHandler(prev); }
-};
-}  // namespace
 
 TEST(Json, EncodeShapes) {
   auto sparse = Table::make();
@@ -66,7 +59,7 @@ TEST(Json, DecodeKeepsMemberOrderAndKinds) {
 }
 
 TEST(Json, BadInputGivesNilOrEmptyText) {
-  Quiet q;
+  zvtest::LogCapture quiet;
   for (const char* bad : {"", "{", "{not json}", "[1,]", "nul", "{\"a\":1} trailing"})
     EXPECT_TRUE(json::decode(bad).isNil()) << bad;
   EXPECT_TRUE(json::decode(std::string(100000, '[') + std::string(100000, ']')).isNil());
