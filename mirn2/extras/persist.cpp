@@ -29,7 +29,6 @@ using Key = std::pair<Dir, std::string>;
 struct Pending {
   engine::TimerRef timer;
   TableRef record;
-  double due = 0;
 };
 
 using Loader = Value (*)(const std::string&, Dir);
@@ -131,7 +130,6 @@ void scheduleSave(const TableRef& rec, const std::string& fileName, Dir base) {
   }
   Pending p;
   p.record = rec;
-  p.due = engine::nowMs() + s.saveDelay;
   p.timer = engine::performWithDelay(s.saveDelay, std::function<void()>([key] { runPending(key); }));
   s.deferedSaves.emplace(key, std::move(p));
 }
@@ -141,16 +139,17 @@ void flush() {
   std::vector<Key> keys;
   for (auto& [k, p] : s.deferedSaves) keys.push_back(k);
   for (auto& k : keys) runPending(k);
-  s.deferedSaves.clear();
 }
 
-// A restart of the loop drops its timers without a word; a pending save whose time has
-// passed without its timer firing is written here, so no change is lost to a restart.
-void catchOrphans(double now) {
-  std::vector<Key> late;
+// A restart of the loop drops its timers (they report inactive) and starts its clock again,
+// so a save still waiting for one would never be written: it is written on the next frame.
+// A timer that fired or was cancelled has taken its entry away, so an entry whose timer is no
+// longer active was left behind by a restart.
+void catchOrphans(double) {
+  std::vector<Key> orphans;
   for (auto& [k, p] : S().deferedSaves)
-    if (p.due <= now) late.push_back(k);
-  for (auto& k : late) runPending(k);
+    if (!engine::timerActive(p.timer)) orphans.push_back(k);
+  for (auto& k : orphans) runPending(k);
 }
 
 Value numberOrSelf(const Value& v) {

@@ -127,6 +127,16 @@ TEST_F(Persist, APendingSaveSurvivesALoopRestart) {
   EXPECT_EQ(fileDoc(Dir::Documents, "s.json").get("k"), Value(2));
 }
 
+// The new run's clock starts again at 0, far behind the time the save was due at.
+TEST_F(Persist, ASaveLeftByALongRunIsWrittenSoonAfterTheRestart) {
+  engine::advance(60000);
+  persist::set("s.json", "k", 1);
+  engine::initLoop({30, true});
+  engine::advance(50);
+  EXPECT_EQ(fileDoc(Dir::Documents, "s.json").get("k"), Value(1));
+  EXPECT_EQ(persist::pendingSaves(), 0u);
+}
+
 TEST_F(Persist, SaveDelay) {
   for (Value bad : {Value("abc"), Value(0), Value(-3), Value()}) {
     persist::setSaveDelay(40);
