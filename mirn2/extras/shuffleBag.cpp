@@ -89,22 +89,25 @@ void Bag::shuffle() {
   t_->set("used", Value(Table::make()));
 }
 
-Value Bag::get(bool autoShuffle) {
-  if (member(t_, "unused")->length() == 0) {
+namespace {
+// The next entry of `unused` (reshuffling first when it is used up and autoShuffle allows).
+Value deal(Bag& bag, bool autoShuffle) {
+  if (member(bag.table(), "unused")->length() == 0) {
     if (!autoShuffle) return Value();
-    shuffle();
+    bag.shuffle();
   }
-  Value e = member(t_, "unused")->removeLast();
+  return member(bag.table(), "unused")->removeLast();
+}
+}  // namespace
+
+Value Bag::get(bool autoShuffle) {
+  Value e = deal(*this, autoShuffle);
   if (!e.isNil()) member(t_, "used")->push(e);
   return e;
 }
 
 Value Bag::take(bool autoShuffle) {
-  if (member(t_, "unused")->length() == 0) {
-    if (!autoShuffle) return Value();
-    shuffle();
-  }
-  Value e = member(t_, "unused")->removeLast();
+  Value e = deal(*this, autoShuffle);
   if (!e.isNil()) member(t_, "out")->set(e, e);
   return e;
 }

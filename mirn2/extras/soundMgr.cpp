@@ -99,10 +99,6 @@ bool loadRecord(Record& r) {
   return r.loaded;
 }
 
-std::string typeTitle(const std::string& type) {
-  return type == "music" ? "music" : type == "voice" ? "voice" : "effect";
-}
-
 void releaseRecord(Record& r, bool force, const std::string& stickyMsg) {
   if (r.sticky && !force) {
     msg1(stickyMsg + r.name);
@@ -212,7 +208,7 @@ Value load(const std::string& name) {
       warn("Warning: soundMgr.load() - could not load sound " + name + " from " + r->path);
       return true;
     }
-    msg1("Loaded " + typeTitle(r->soundType) + ": " + name + " (" + num(audio::handleId(r->handle)) + ")");
+    msg1("Loaded " + r->soundType + ": " + name + " (" + num(audio::handleId(r->handle)) + ")");
   }
   return true;
 }
@@ -389,7 +385,7 @@ int play(const TableRef& event) {
       warn("Warning: soundMgr 'onSound' Listener - Could not load sound " + name + " from " + r->path);
       return 0;
     }
-    msg1("Late loaded " + typeTitle(type) + ": " + name + " (" + num(audio::handleId(r->handle)) + ")");
+    msg1("Late loaded " + type + ": " + name + " (" + num(audio::handleId(r->handle)) + ")");
   }
   double now = engine::nowMs();
   if (r->minTweenTime && r->lastTime && now - *r->lastTime < *r->minTweenTime) {

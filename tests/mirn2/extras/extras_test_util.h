@@ -1,6 +1,7 @@
 // Helpers for the kit-services tests: captured diagnostics and scratch app directories.
 #pragma once
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ struct ScratchDirs {
     for (auto* d : {&res, &docs, &tmp}) engine::makeDirectory(*d);
     engine::setDirectories(res, docs, tmp);
   }
-  ~ScratchDirs() { std::system(("rm -rf '" + root + "'").c_str()); }
+  ~ScratchDirs() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
 };
 
 inline std::string slurp(const std::string& path) {
