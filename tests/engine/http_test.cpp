@@ -1,12 +1,8 @@
 // Requests and downloads against a real HTTP server on loopback.
 #include "engine/http.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +11,9 @@
 #include <thread>
 
 #include "engine/files.h"
-#include "engine/log.h"
 #include "engine/loop.h"
+#include "support/log_capture.h"
+#include "support/loopback.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated initialisers leave the rest defaulted
 
@@ -46,18 +43,7 @@ std::string bigBody() {
   return s;
 }
 
-// A port with no listener: bound once to learn a free number, then released.
-int unusedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+using zvtest::unusedPort;
 
 class Http : public ::testing::Test {
  protected:
@@ -190,8 +176,8 @@ TEST_F(Http, StatusCodesReachTheCallerUnchanged) {
 }
 
 TEST_F(Http, NetworkErrorsAndTimeoutsAreFlaggedWithoutLeakingSecrets) {
-  std::vector<std::string> lines;
-  setPrintHandler([&](const std::string& s) { lines.push_back(s); });
+  zvtest::LogCapture log;
+  const auto& lines = log.lines;
   http::HttpParams secret{.headers = {{"Authorization", "Bearer tok-SECRET-123"}}, .body = "user=a%40b&pass=hunter2"};
 
   TableRef refused;
@@ -214,7 +200,6 @@ TEST_F(Http, NetworkErrorsAndTimeoutsAreFlaggedWithoutLeakingSecrets) {
   EXPECT_FALSE(lines.empty());
   for (auto& l : lines)
     for (const char* s : {"SECRET", "hunter2", "Bearer", "Authorization"}) EXPECT_EQ(l.find(s), std::string::npos) << l;
-  setPrintHandler(nullptr);
 }
 
 TEST_F(Http, RequestsThatCannotBeSentEndWithAnErrorEvent) {

@@ -22,6 +22,7 @@
 #include "mirn2/core/functions.h"
 #include "scripts/common.h"
 #include "support/headless.h"
+#include "support/loopback.h"
 
 using namespace engine;
 namespace api = zv::zorvelAPI;
@@ -105,17 +106,7 @@ class Recorder {
   std::map<std::string, Reply> replies;
 };
 
-int unusedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+using zvtest::unusedPort;
 
 // Every event of the client's names, in arrival order.
 struct Events {
