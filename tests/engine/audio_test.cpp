@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "engine/files.h"
-#include "engine/log.h"
 #include "engine/loop.h"
+#include "support/log_capture.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated initialisers leave the rest defaulted
 
@@ -206,13 +206,12 @@ TEST_F(Audio, PauseResumeAndRewindKeepThePlaybackAlive) {
 }
 
 TEST_F(Audio, UnloadableFilesGiveNullWithADiagnostic) {
-  std::vector<std::string> lines;
-  setPrintHandler([&](const std::string& s) { lines.push_back(s); });
+  zvtest::LogCapture log;
   EXPECT_EQ(audio::loadSound("missing.wav"), nullptr);
   EXPECT_EQ(audio::loadStream("noise.wav"), nullptr);
   EXPECT_EQ(audio::loadSound(""), nullptr);
   EXPECT_EQ(audio::play(nullptr, {}), 0);
-  setPrintHandler(nullptr);
+  const auto& lines = log.lines;
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[0].find("missing.wav"), std::string::npos);
   EXPECT_NE(lines[1].find("noise.wav"), std::string::npos);

@@ -8,9 +8,9 @@
 
 #include "engine/display.h"
 #include "engine/events.h"
-#include "engine/log.h"
 #include "engine/loop.h"
 #include "engine/physics.h"
+#include "support/log_capture.h"
 
 using namespace engine;
 namespace ph = engine::physics;
@@ -21,19 +21,11 @@ class Physics : public ::testing::Test {
  protected:
   void SetUp() override {
     initLoop({.fps = 50, .virtualClock = true});  // steps of 1/50 s
-    setPrintHandler([this](const std::string& l) { log.push_back(l); });
     ph::start();
   }
-  void TearDown() override {
-    ph::stop();
-    setPrintHandler(nullptr);
-  }
-  bool logged(const std::string& part) const {
-    for (auto& l : log)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> log;
+  void TearDown() override { ph::stop(); }
+  bool logged(const std::string& part) const { return log.has(part); }
+  zvtest::LogCapture log;
 };
 
 double polygonArea(const std::vector<double>& f) {
@@ -279,7 +271,7 @@ TEST_F(Physics, DegenerateShapesAreRefusedWithADiagnostic) {
       {"text shape", Table::make({{"shape", "square"}})},
   };
   for (auto& [name, params] : cases) {
-    log.clear();
+    log.lines.clear();
     auto obj = newRect(nullptr, 100, 100, 20, 20);
     EXPECT_FALSE(ph::addBody(obj, "dynamic", params)) << name;
     EXPECT_FALSE(ph::hasBody(*obj)) << name;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/input.h"
-#include "engine/log.h"
 #include "engine/loop.h"
 #include "engine/scene.h"
 #include "support/headless.h"
+#include "support/log_capture.h"
 
 using namespace engine;
 namespace sc = engine::scene;
@@ -92,12 +92,12 @@ TEST_F(SceneTest, EventOrderOnFirstAndReturnVisits) {
   EXPECT_FALSE(view("scenes/b")->isVisible());
 
   // Going to the current scene, or to a scene nobody registered, changes nothing.
-  std::vector<std::string> lines;
-  setPrintHandler([&](const std::string& s) { lines.push_back(s); });
-  EXPECT_FALSE(sc::gotoScene("scenes/a"));
-  EXPECT_FALSE(sc::gotoScene("scenes/nowhere"));
-  setPrintHandler(nullptr);
-  EXPECT_EQ(lines.size(), 2u);
+  {
+    zvtest::LogCapture log;
+    EXPECT_FALSE(sc::gotoScene("scenes/a"));
+    EXPECT_FALSE(sc::gotoScene("scenes/nowhere"));
+    EXPECT_EQ(log.lines.size(), 2u);
+  }
   EXPECT_TRUE(take().empty());
   EXPECT_EQ(sc::getSceneName("current"), "scenes/a");
 }
@@ -247,11 +247,11 @@ TEST_F(SceneTest, TouchesAreBlockedDuringAChange) {
 TEST_F(SceneTest, RemovedSceneIsCreatedAgainOnTheNextVisit) {
   sc::gotoScene("scenes/a");
   GroupRef oldView = view("scenes/a");
-  std::vector<std::string> lines;
-  setPrintHandler([&](const std::string& s) { lines.push_back(s); });
-  EXPECT_FALSE(sc::removeScene("scenes/a"));  // on screen
-  setPrintHandler(nullptr);
-  EXPECT_EQ(lines.size(), 1u);
+  {
+    zvtest::LogCapture log;
+    EXPECT_FALSE(sc::removeScene("scenes/a"));  // on screen
+    EXPECT_EQ(log.lines.size(), 1u);
+  }
   sc::gotoScene("scenes/b", {.effect = "slideLeft", .time = 500});
   app.advance(200);
   EXPECT_FALSE(sc::removeScene("scenes/a"));  // still leaving
@@ -342,17 +342,17 @@ TEST_F(SceneTest, ThrowingListenersDoNotBreakTheManager) {
     return s;
   });
   sc::registerScene("scenes/nofactory", []() -> sc::SceneRef { throw std::runtime_error("no"); });
-  std::vector<std::string> lines;
-  setPrintHandler([&](const std::string& s) { lines.push_back(s); });
-  sc::gotoScene("scenes/a");
-  sc::gotoScene("scenes/bad", {.effect = "slideLeft", .time = 200});
-  app.advance(200);
-  EXPECT_EQ(showsSeen, 2);
-  EXPECT_EQ(sc::getSceneName("current"), "scenes/bad");
-  EXPECT_FALSE(sc::gotoScene("scenes/nofactory"));
-  EXPECT_EQ(sc::getSceneName("current"), "scenes/bad");
-  setPrintHandler(nullptr);
-  EXPECT_GE(lines.size(), 3u);  // each failure reported
+  {
+    zvtest::LogCapture log;
+    sc::gotoScene("scenes/a");
+    sc::gotoScene("scenes/bad", {.effect = "slideLeft", .time = 200});
+    app.advance(200);
+    EXPECT_EQ(showsSeen, 2);
+    EXPECT_EQ(sc::getSceneName("current"), "scenes/bad");
+    EXPECT_FALSE(sc::gotoScene("scenes/nofactory"));
+    EXPECT_EQ(sc::getSceneName("current"), "scenes/bad");
+    EXPECT_GE(log.lines.size(), 3u);  // each failure reported
+  }
 
   take();
   sc::gotoScene("scenes/a", {.effect = "slideRight", .time = 200});
