@@ -109,7 +109,7 @@ void step(const TransitionRef& tr, double now) {
   while (elapsed + kSlackMs >= t.time) {
     t.round++;
     if (t.iterations > 0 && t.round >= t.iterations) {
-      for (auto& p : t.props) writeProp(t.target, p.key, evalEasing(t.easing, t.time, t.time, p.start, p.end - p.start));
+      writeAt(t, t.time);
       finish(tr);
       return;
     }
