@@ -139,6 +139,15 @@ void haltAsStopped(int ch) {
   Mix_HaltChannel(ch - 1);
 }
 
+// The channels whose current playback is of handle, as a list the caller may halt or restart
+// them from.
+std::vector<int> channelsPlaying(const AudioRef& handle) {
+  std::vector<int> channels;
+  for (auto& [id, pb] : A().playbacks)
+    if (pb.handle == handle && gChannelPlay[pb.channel - 1] == id) channels.push_back(pb.channel);
+  return channels;
+}
+
 AudioRef load(const std::string& name, Dir dir, bool stream) {
   const char* what = stream ? "audio.loadStream" : "audio.loadSound";
   if (name.empty()) {
@@ -247,12 +256,8 @@ AudioRef loadStream(const std::string& name, Dir dir) { return load(name, dir, t
 void dispose(const AudioRef& handle) {
   if (!handle || !handle->chunk) return;
   auto& a = A();
-  if (a.open) {
-    std::vector<int> channels;
-    for (auto& [id, pb] : a.playbacks)
-      if (pb.handle == handle && gChannelPlay[pb.channel - 1] == id) channels.push_back(pb.channel);
-    for (int ch : channels) haltAsStopped(ch);
-  }
+  if (a.open)
+    for (int ch : channelsPlaying(handle)) haltAsStopped(ch);
   Mix_FreeChunk(handle->chunk);
   handle->chunk = nullptr;
 }
@@ -395,11 +400,8 @@ bool rewind(int channel) {
 
 bool rewind(const AudioRef& handle) {
   if (!handle) return false;
-  std::vector<int> channels;
-  for (auto& [id, pb] : A().playbacks)
-    if (pb.handle == handle && gChannelPlay[pb.channel - 1] == id) channels.push_back(pb.channel);
   bool any = false;
-  for (int ch : channels) any = rewind(ch) || any;
+  for (int ch : channelsPlaying(handle)) any = rewind(ch) || any;
   return any;
 }
 
