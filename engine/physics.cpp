@@ -133,8 +133,10 @@ void syncBodyToObject(BodyRec& r, DisplayObject& o) {
 }
 
 void beforeStep() {
-  auto snapshot = W().bodies;
-  for (auto& [id, rec] : snapshot) {
+  auto& bodies = W().bodies;
+  for (auto it = bodies.begin(); it != bodies.end();) {
+    BodyRecRef rec = it->second;
+    ++it;  // destroying rec erases its own entry, and only that one
     auto o = rec->obj.lock();
     if (!o || !o->isValid()) {  // dropped without going through removal
       destroyBody(rec);
@@ -179,21 +181,18 @@ void deliverContacts() {
   for (auto& c : queue) {
     const char* phase = c.began ? "began" : "ended";
     // Each delivery re-checks both sides: an earlier listener may have removed either.
+    auto toObject = [&](uint64_t self, uint64_t other, int selfElem, int otherElem) {
+      ObjRef s = liveObject(self), o = liveObject(other);
+      if (!s || !o) return false;
+      if (s->hasEventListener("collision")) {
+        s->dispatchEvent(Table::make({{"name", "collision"}, {"phase", phase}, {"target", s}, {"other", o},
+                                      {"element1", selfElem}, {"element2", otherElem}, {"selfElement", selfElem},
+                                      {"otherElement", otherElem}}));
+      }
+      return true;
+    };
+    if (!toObject(c.a, c.b, c.elemA, c.elemB) || !toObject(c.b, c.a, c.elemB, c.elemA)) continue;
     ObjRef a = liveObject(c.a), b = liveObject(c.b);
-    if (!a || !b) continue;
-    if (a->hasEventListener("collision")) {
-      a->dispatchEvent(Table::make({{"name", "collision"}, {"phase", phase}, {"target", a}, {"other", b},
-                                    {"element1", c.elemA}, {"element2", c.elemB}, {"selfElement", c.elemA},
-                                    {"otherElement", c.elemB}}));
-    }
-    a = liveObject(c.a), b = liveObject(c.b);
-    if (!a || !b) continue;
-    if (b->hasEventListener("collision")) {
-      b->dispatchEvent(Table::make({{"name", "collision"}, {"phase", phase}, {"target", b}, {"other", a},
-                                    {"element1", c.elemB}, {"element2", c.elemA}, {"selfElement", c.elemB},
-                                    {"otherElement", c.elemA}}));
-    }
-    a = liveObject(c.a), b = liveObject(c.b);
     if (!a || !b) continue;
     if (runtime().hasAny("collision")) {
       runtime().dispatch(Table::make({{"name", "collision"}, {"phase", phase}, {"object1", a}, {"object2", b},
@@ -355,8 +354,9 @@ struct FixturePlan {
 
 bool finite(double d) { return std::isfinite(d); }
 
-// A convex piece in pixels as a Box2D polygon; false (with why) when Box2D would refuse it.
-bool makePolygon(const std::vector<double>& flat, b2PolygonShape& out, std::string& why) {
+// A convex piece in pixels as a Box2D polygon; false when Box2D would refuse it (too small at
+// the physics scale, or more points than a piece may have).
+bool makePolygon(const std::vector<double>& flat, b2PolygonShape& out) {
   std::vector<b2Vec2> v;
   for (size_t i = 0; i + 1 < flat.size(); i += 2) {
     b2Vec2 p(toM(flat[i]), toM(flat[i + 1]));
@@ -367,20 +367,14 @@ bool makePolygon(const std::vector<double>& flat, b2PolygonShape& out, std::stri
       if (b2DistanceSquared(p, q) < b2_linearSlop * b2_linearSlop) close = true;
     if (!close) v.push_back(p);
   }
-  if (v.size() < 3 || v.size() > b2_maxPolygonVertices) {
-    why = v.size() < 3 ? "the shape is smaller than the physics tolerance" : "too many points in one piece";
-    return false;
-  }
+  if (v.size() < 3 || v.size() > b2_maxPolygonVertices) return false;
   double area = 0;
   for (size_t i = 0; i < v.size(); ++i) {
     const b2Vec2& a = v[i];
     const b2Vec2& b = v[(i + 1) % v.size()];
     area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
   }
-  if (std::fabs(area / 2) < 1e3 * b2_epsilon) {
-    why = "the shape has no area at the physics scale";
-    return false;
-  }
+  if (std::fabs(area / 2) < 1e3 * b2_epsilon) return false;
   out.Set(v.data(), static_cast<int32>(v.size()));
   return true;
 }
@@ -401,8 +395,7 @@ bool addPolygonPieces(FixturePlan& plan, const std::vector<double>& flat, const 
   }
   for (auto& piece : pieces) {
     auto poly = std::make_unique<b2PolygonShape>();
-    std::string why;
-    if (!makePolygon(piece, *poly, why)) continue;  // a sliver of a split: the rest still stands
+    if (!makePolygon(piece, *poly)) continue;  // a sliver of a split: the rest still stands
     plan.shapes.push_back(std::move(poly));
   }
   if (plan.shapes.empty()) {
