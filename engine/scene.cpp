@@ -85,17 +85,14 @@ void place(const GroupRef& v, double x, double y, double alpha) {
   v->setAlpha(alpha);
 }
 void atRest(const GroupRef& v) { place(v, 0, 0, 1); }
+// q: how far along from rest (0) to the motion's far end (1).
+void placeAlong(const GroupRef& v, const Motion& m, double q) {
+  if (!m.moves) return atRest(v);
+  place(v, m.dx * visibleWidth() * q, m.dy * visibleHeight() * q, 1 + (m.alpha - 1) * q);
+}
 // Incoming: from the far end to rest. Outgoing: from rest to the far end.
-void applyIn(const GroupRef& v, const Motion& m, double p) {
-  if (!m.moves) return atRest(v);
-  double q = 1 - local(m, p);
-  place(v, m.dx * visibleWidth() * q, m.dy * visibleHeight() * q, 1 + (m.alpha - 1) * q);
-}
-void applyOut(const GroupRef& v, const Motion& m, double p) {
-  if (!m.moves) return atRest(v);
-  double q = local(m, p);
-  place(v, m.dx * visibleWidth() * q, m.dy * visibleHeight() * q, 1 + (m.alpha - 1) * q);
-}
+void applyIn(const GroupRef& v, const Motion& m, double p) { placeAlong(v, m, 1 - local(m, p)); }
+void applyOut(const GroupRef& v, const Motion& m, double p) { placeAlong(v, m, local(m, p)); }
 
 bool viewLive(const SceneRef& s) { return s && s->view() && s->view()->isValid(); }
 
@@ -232,6 +229,18 @@ struct Manager {
     if (viewLive(s)) s->view_->toFront();
   }
 
+  // The incoming scene, ready in layer at the start of its effect (or at rest), then told
+  // it is about to show.
+  void bringIn(const SceneRef& in, const GroupRef& layer, const Effect* e, const Value& params) {
+    prepare(in, layer, params);
+    if (viewLive(in)) {
+      in->view_->setVisible(true);
+      if (e) applyIn(in->view_, e->in, 0);
+      else atRest(in->view_);
+    }
+    in->dispatchEvent(makeEvent("show", "will", &params));
+  }
+
   void hidden(const SceneRef& s) {
     if (!viewLive(s)) return;
     s->view_->setVisible(false);
@@ -332,13 +341,7 @@ struct Manager {
     double time;
     const Effect* e = effectOf(r.opt, time);
     if (out) out->dispatchEvent(makeEvent("hide", "will", nullptr));
-    prepare(in, scenesLayer, r.opt.params);
-    if (viewLive(in)) {
-      in->view_->setVisible(true);
-      if (e) applyIn(in->view_, e->in, 0);
-      else atRest(in->view_);
-    }
-    in->dispatchEvent(makeEvent("show", "will", &r.opt.params));
+    bringIn(in, scenesLayer, e, r.opt.params);
     start(Kind::Goto, in, out, e, time, r.opt.params);
     return true;
   }
@@ -360,13 +363,7 @@ struct Manager {
     setModal(r.opt.isModal);
     double time;
     const Effect* e = effectOf(r.opt, time);
-    prepare(in, overlayLayer, r.opt.params);
-    if (viewLive(in)) {
-      in->view_->setVisible(true);
-      if (e) applyIn(in->view_, e->in, 0);
-      else atRest(in->view_);
-    }
-    in->dispatchEvent(makeEvent("show", "will", &r.opt.params));
+    bringIn(in, overlayLayer, e, r.opt.params);
     start(Kind::ShowOverlay, in, nullptr, e, time, r.opt.params);
     return true;
   }
