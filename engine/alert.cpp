@@ -48,7 +48,6 @@ struct State {
   std::vector<std::shared_ptr<RectObject>> buttons;  // hit areas, one per button
   std::vector<std::shared_ptr<RectObject>> highlights;
   int nextId = 1;
-  bool stagesAdded = false;
 };
 State& S() {
   static State s;
@@ -66,6 +65,7 @@ void setHighlight(size_t i, bool on) {
 }
 
 void finish(AlertRef a, const char* action, int index);
+void ensureDrawn();
 
 // A button's touch handler: pressed on ended inside the button that took the touch; a touch
 // that is cancelled or leaves the button only takes the highlight away again.
@@ -110,6 +110,14 @@ void build(const Alert& a) {
   double vw = m.actualContentWidth, vh = m.actualContentHeight;
   double cx = m.screenOriginX + vw / 2, cy = m.screenOriginY + vh / 2;
   s.group = newGroup(stage());
+  // Whatever is put on the stage later stays below the alert.
+  keepOnTop(s.group, kAlertLayer);
+  const Group* drawn = s.group.get();
+  s.group->addEventListener("finalize", Value(fn([drawn] {
+                              // The stage was cleared beneath the open alert: it is drawn again
+                              // at the start of the next frame.
+                              if (S().open && S().group.get() == drawn) postToLoop(ensureDrawn);
+                            })));
   s.buttons.clear();
   s.highlights.clear();
 
@@ -212,21 +220,9 @@ void retireDrawing() {
   postToLoop([g] { removeObject(g); });
 }
 
-void raise() {
+void ensureDrawn() {
   auto& s = S();
-  if (!s.open) return;
-  if (!s.group || !s.group->isValid()) build(*s.open);  // the stage was cleared beneath it
-  else if (s.group->parent() == stage()) s.group->toFront();
-}
-
-void ensureStages() {
-  auto& s = S();
-  if (s.stagesAdded) return;
-  s.stagesAdded = true;
-  // Before the input of the frame and just before drawing: whatever was put on the stage
-  // since stays below the alert.
-  addFrameStage(95, "alert raise", [](double) { raise(); });
-  addFrameStage(899, "alert raise", [](double) { raise(); });
+  if (s.open && (!s.group || !s.group->isValid())) build(*s.open);  // the stage was cleared beneath it
 }
 
 void showNext() {
@@ -277,7 +273,6 @@ AlertRef queueAlert(const std::string& title, const std::string& message, std::v
   a->listener = std::move(listener);
   a->onDone = std::move(onDone);
   a->handle = Table::make({{"alertId", a->id}});
-  ensureStages();
   s.queue.push_back(a);
   showNext();
   return a;
@@ -341,7 +336,7 @@ bool pressAlertButton(int index) {
 
 bool buttonBounds(int index, Bounds& out) {
   auto& s = S();
-  raise();
+  ensureDrawn();
   if (!s.open || index < 1 || index > static_cast<int>(s.buttons.size())) return false;
   out = s.buttons[static_cast<size_t>(index) - 1]->contentBounds();
   return true;
@@ -349,7 +344,7 @@ bool buttonBounds(int index, Bounds& out) {
 
 GroupRef overlayGroup() {
   auto& s = S();
-  raise();
+  ensureDrawn();
   return s.open ? s.group : nullptr;
 }
 

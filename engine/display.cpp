@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/image.h"
 #include "engine/log.h"
@@ -63,14 +64,16 @@ Bounds transformBounds(const Affine& m, const Bounds& b) {
   return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
           *std::max_element(ys, ys + 4)};
 }
-// Children of a container sit so that anchor 0.5 centres them on its origin.
-Affine childOffset(const DisplayObject& g) {
-  Affine m;
-  if (g.kind() == Kind::Container) {
-    m.tx = (0.5 - g.anchorX()) * g.width();
-    m.ty = (0.5 - g.anchorY()) * g.height();
-  }
-  return m;
+// Where a child of the given layer may go among children kept ordered by layer: the 0-based
+// range [first, last] of insertion points between the lower layers and the higher ones.
+std::pair<size_t, size_t> layerSpan(const std::vector<ObjRef>& ch, int layer) {
+  // Nearly always nothing is kept on top: every point is open.
+  if (layer == 0 && (ch.empty() || ch.back()->topLayer() == 0)) return {0, ch.size()};
+  size_t lo = 0;
+  while (lo < ch.size() && ch[lo]->topLayer() < layer) ++lo;
+  size_t hi = lo;
+  while (hi < ch.size() && ch[hi]->topLayer() <= layer) ++hi;
+  return {lo, hi};
 }
 const char* blendName(BlendMode m) {
   switch (m) {
@@ -95,6 +98,15 @@ Affine Affine::inverse() const {
   if (std::fabs(det) < 1e-12) return {0, 0, 0, 0, 0, 0};
   double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
   return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+Affine childOffset(const DisplayObject& g) {
+  Affine m;
+  if (g.kind() == Kind::Container) {
+    m.tx = (0.5 - g.anchorX()) * g.width();
+    m.ty = (0.5 - g.anchorY()) * g.height();
+  }
+  return m;
 }
 
 const char* kindName(Kind k) {
@@ -277,7 +289,7 @@ void DisplayObject::toFront() {
   auto self = shared_from_this();
   auto& ch = p->children_;
   ch.erase(std::remove(ch.begin(), ch.end(), self), ch.end());
-  ch.push_back(self);
+  ch.insert(ch.begin() + static_cast<std::ptrdiff_t>(layerSpan(ch, topLayer_).second), self);
   p->touched();
 }
 void DisplayObject::toBack() {
@@ -286,8 +298,14 @@ void DisplayObject::toBack() {
   auto self = shared_from_this();
   auto& ch = p->children_;
   ch.erase(std::remove(ch.begin(), ch.end(), self), ch.end());
-  ch.insert(ch.begin(), self);
+  ch.insert(ch.begin() + static_cast<std::ptrdiff_t>(layerSpan(ch, topLayer_).first), self);
   p->touched();
+}
+
+void keepOnTop(const ObjRef& obj, int layer) {
+  if (!obj || !obj->valid_) return;
+  obj->topLayer_ = std::max(0, layer);
+  obj->toFront();
 }
 
 void DisplayObject::removeSelf() { removeObject(shared_from_this()); }
@@ -542,8 +560,9 @@ bool Group::insertAt(int index, const ObjRef& child) {
     old->touched();
   }
   int n = numChildren();
-  int at = std::clamp(index, 1, n + 1) - 1;
-  children_.insert(children_.begin() + at, keep);
+  auto [lo, hi] = layerSpan(children_, keep->topLayer_);
+  size_t at = std::clamp(static_cast<size_t>(std::clamp(index, 1, n + 1) - 1), lo, hi);
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), keep);
   keep->parent_ = std::static_pointer_cast<Group>(shared_from_this());
   touched();
   return true;

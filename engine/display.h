@@ -102,6 +102,8 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   void setVisible(bool v);
   bool isHitTestable() const { return hitTestable_; }
   void setHitTestable(bool v);
+  // The layer keepOnTop gave it (0 for ordinary objects).
+  int topLayer() const { return topLayer_; }
   BlendMode blendMode() const { return blend_; }
   void setBlendMode(BlendMode m);
 
@@ -169,6 +171,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
  protected:
   friend class Group;
   friend void defaultRemove(const ObjRef& obj);
+  friend void keepOnTop(const ObjRef& obj, int layer);
   void touched() { ++revision_; }
   virtual bool getNative(std::string_view key, Value& out) const;
   virtual bool setNative(std::string_view key, const Value& v);
@@ -179,6 +182,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   bool valid_ = true;
   bool visible_ = true;
   bool hitTestable_ = false;
+  int topLayer_ = 0;
   BlendMode blend_ = BlendMode::Normal;
   double x_ = 0, y_ = 0, rotation_ = 0, xScale_ = 1, yScale_ = 1;
   double anchorX_ = 0.5, anchorY_ = 0.5, alpha_ = 1;
@@ -240,8 +244,19 @@ class Container : public Group {
   double w_, h_;
 };
 
+// The shift a container gives its children (anchor 0.5 centres them on its origin); the
+// identity for anything else. Drawing, hit-testing and bounds all apply it.
+Affine childOffset(const DisplayObject& g);
+
 // The root group that every visible object hangs from.
 GroupRef stage();
+
+// Keeps obj above its siblings of a lower layer (0: not kept on top, the default): what is
+// inserted into its group or brought to the front later still goes beneath it. The engine's
+// own overlays use the layers below; an alert shows over a web pop-up.
+void keepOnTop(const ObjRef& obj, int layer);
+inline constexpr int kWebPopupLayer = 1;
+inline constexpr int kAlertLayer = 2;
 
 // ---- drawable kinds ------------------------------------------------------------------------
 // Rectangles, rounded rectangles and images have a width and height drawn from -anchor*size.

@@ -34,22 +34,13 @@ InputState& S() {
 
 bool hidden(const DisplayObject& o) { return !o.isVisible() || o.alpha() <= 0; }
 
-Affine offsetOf(const DisplayObject& g) {
-  Affine m;
-  if (g.kind() == Kind::Container) {
-    m.tx = (0.5 - g.anchorX()) * g.width();
-    m.ty = (0.5 - g.anchorY()) * g.height();
-  }
-  return m;
-}
-
 // m: the transform from o's parent's child space to content.
 void collect(const ObjRef& o, const Affine& parentM, double x, double y, std::vector<ObjRef>& out) {
   if (!o->isValid() || (hidden(*o) && !o->isHitTestable())) return;
   Affine m = parentM * o->localTransform();
   double lx, ly;
   if (o->isGroup()) {
-    Affine cm = m * offsetOf(*o);
+    Affine cm = m * childOffset(*o);
     if (o->kind() == Kind::Container) {
       cm.inverse().apply(x, y, lx, ly);
       Bounds c = static_cast<const Container&>(*o).clipBox();

@@ -43,15 +43,6 @@ struct Ctx {
   Stats* stats;
 };
 
-Affine offsetOf(const DisplayObject& g) {
-  Affine m;
-  if (g.kind() == Kind::Container) {
-    m.tx = (0.5 - g.anchorX()) * g.width();
-    m.ty = (0.5 - g.anchorY()) * g.height();
-  }
-  return m;
-}
-
 SDL_BlendMode sdlBlend(BlendMode m) {
   switch (m) {
     case BlendMode::Add: return SDL_BLENDMODE_ADD;
@@ -334,7 +325,7 @@ void drawNode(Ctx& cx, const DisplayObject& o, const Affine& parentM, double par
       break;
     case Kind::Container: {
       auto& g = static_cast<const Container&>(o);
-      Affine cm = m * offsetOf(g);
+      Affine cm = m * childOffset(g);
       Bounds cb = g.clipBox();
       double xs[4], ys[4];
       cm.apply(cb.xMin, cb.yMin, xs[0], ys[0]);

@@ -255,7 +255,6 @@ struct State {
   ScrollViewRef view;
   std::shared_ptr<CircleObject> close;
   std::vector<LinkArea> links;
-  bool stagesAdded = false;
 };
 State& S() {
   static State s;
@@ -462,21 +461,6 @@ bool alive() {
   return s.open;
 }
 
-void raise() {
-  auto& s = S();
-  if (!alive()) return;
-  if (s.group->parent() == stage()) s.group->toFront();
-}
-
-void ensureStages() {
-  auto& s = S();
-  if (s.stagesAdded) return;
-  s.stagesAdded = true;
-  // Just before the alert raises itself, so an alert still shows over the pop-up.
-  addFrameStage(94, "web pop-up raise", [](double) { raise(); });
-  addFrameStage(898, "web pop-up raise", [](double) { raise(); });
-}
-
 void takeDown(bool deferred) {
   auto& s = S();
   GroupRef g = s.group;
@@ -623,11 +607,11 @@ bool showWebPopup(double x, double y, double width, double height, const std::st
     if (!std::isfinite(x)) x = 0;
     if (!std::isfinite(y)) y = 0;
   }
-  ensureStages();
   s.open = true;
   s.x = x, s.y = y, s.w = width, s.h = height;
   s.opts = options;
   s.group = newGroup(stage());
+  keepOnTop(s.group, kWebPopupLayer);  // content made later still draws beneath it
 
   // The close button sits above the page, in its top-right corner.
   auto closeGroup = newGroup(s.group);
@@ -672,31 +656,31 @@ GroupRef webPopupGroup() { return alive() ? S().group : nullptr; }
 
 double webPopupScrollY() {
   auto& s = S();
-  return s.open && s.view ? s.view->getContentPosition().second : 0;
+  return alive() && s.view ? s.view->getContentPosition().second : 0;
 }
 
 double webPopupMaxScroll() {
   auto& s = S();
-  return s.open && s.view ? s.view->minContentY() : 0;
+  return alive() && s.view ? s.view->minContentY() : 0;
 }
 
 bool scrollWebPopupTo(double y) {
   auto& s = S();
-  if (!s.open || !s.view || !std::isfinite(y)) return false;
+  if (!alive() || !s.view || !std::isfinite(y)) return false;
   s.view->scrollToPosition(std::nullopt, std::clamp(y, s.view->minContentY(), 0.0), 0);
   return true;
 }
 
 bool webPopupCloseBounds(Bounds& out) {
   auto& s = S();
-  if (!s.open || !s.close) return false;
+  if (!alive() || !s.close) return false;
   out = s.close->contentBounds();
   return true;
 }
 
 bool webPopupLinkBounds(int n, Bounds& out) {
   auto& s = S();
-  if (!s.open || n < 1 || n > static_cast<int>(s.links.size())) return false;
+  if (!alive() || n < 1 || n > static_cast<int>(s.links.size())) return false;
   auto hit = s.links[n - 1].hit.lock();
   if (!hit || !hit->isValid()) return false;
   out = hit->contentBounds();
