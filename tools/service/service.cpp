@@ -209,6 +209,12 @@ struct Service::Impl {
 
   // Member id of a path segment: "UNKNOWN_USER" is 0 when anonymous is allowed.
   std::optional<std::int64_t> memberSegment(const std::string &seg, bool allowAnonymous);
+  // The form's user_id and song_id, when they name a member and a song; a message in errors for
+  // each that does not.
+  struct MemberSong {
+    std::int64_t user = 0, song = 0;
+  };
+  MemberSong memberAndSong(const httplib::Params &form, std::vector<std::string> &errors);
 
   // Handlers (called with dbMutex held).
   void token(const Request &, Response &);
@@ -357,6 +363,15 @@ std::optional<std::int64_t> Service::Impl::memberSegment(const std::string &seg,
   return id;
 }
 
+Service::Impl::MemberSong Service::Impl::memberAndSong(const httplib::Params &form,
+                                                     std::vector<std::string> &errors) {
+  auto user = parseId(field(form, "user_id").value_or(""));
+  auto song = parseId(field(form, "song_id").value_or(""));
+  if (!user || !store.memberById(*user)) errors.push_back("user_id must name a member");
+  if (!song || !store.songExists(*song)) errors.push_back("song_id must name a song");
+  return {user.value_or(0), song.value_or(0)};
+}
+
 // --- handlers -------------------------------------------------------------------------------
 
 void Service::Impl::token(const Request &req, Response &res) {
@@ -468,17 +483,14 @@ void Service::Impl::addSong(const Request &req, Response &res) {
   auto form = formOf(req);
   std::vector<std::string> errors;
   auto app = parseId(field(form, "app_id").value_or(""));
-  auto user = parseId(field(form, "user_id").value_or(""));
-  auto song = parseId(field(form, "song_id").value_or(""));
   if (!app) errors.push_back("app_id must be a positive whole number");
-  if (!user || !store.memberById(*user)) errors.push_back("user_id must name a member");
-  if (!song || !store.songExists(*song)) errors.push_back("song_id must name a song");
+  auto [user, song] = memberAndSong(form, errors);
   if (!errors.empty()) return fail(res, 422, errors);
-  bool added = store.addOwned(*user, *song, *app, now());
+  bool added = store.addOwned(user, song, *app, now());
   reply(res, 200,
         {{"status", "success"},
          {"message", added ? "Song added to your collection." : "The song is already in your collection."},
-         {"song_id", *song},
+         {"song_id", song},
          {"already_owned", !added}});
 }
 
@@ -534,20 +546,17 @@ void Service::Impl::postScore(const Request &req, Response &res) {
   auto form = formOf(req);
   std::vector<std::string> errors;
   auto app = parseId(field(form, "app_id").value_or(""));
-  auto user = parseId(field(form, "user_id").value_or(""));
-  auto song = parseId(field(form, "song_id").value_or(""));
-  auto score = parseScore(field(form, "score").value_or(""));
   if (!app) errors.push_back("app_id must be a positive whole number");
-  if (!user || !store.memberById(*user)) errors.push_back("user_id must name a member");
-  if (!song || !store.songExists(*song)) errors.push_back("song_id must name a song");
+  auto [user, song] = memberAndSong(form, errors);
+  auto score = parseScore(field(form, "score").value_or(""));
   if (!score) errors.push_back("score must be a whole number");
   if (!errors.empty()) return fail(res, 422, errors);
-  std::int64_t id = store.addScore(*app, *user, *song, *score, now());
+  std::int64_t id = store.addScore(*app, user, song, *score, now());
   reply(res, 200,
         {{"status", "success"},
          {"message", "Score saved."},
          {"score_id", id},
-         {"best_score", store.bestScore(*app, *user, *song)}});
+         {"best_score", store.bestScore(*app, user, song)}});
 }
 
 void Service::Impl::helpPage(Response &res, const char *file, const char *page, const char *title) {
@@ -596,12 +605,9 @@ void Service::Impl::registration(const Request &req, Response &res) {
 void Service::Impl::addPoints(const Request &req, Response &res) {
   auto form = formOf(req);
   std::vector<std::string> errors;
-  auto user = parseId(field(form, "user_id").value_or(""));
-  auto song = parseId(field(form, "song_id").value_or(""));
-  if (!user || !store.memberById(*user)) errors.push_back("user_id must name a member");
-  if (!song || !store.songExists(*song)) errors.push_back("song_id must name a song");
+  auto [user, song] = memberAndSong(form, errors);
   if (!errors.empty()) return fail(res, 422, errors);
-  std::int64_t total = store.addPoints(gameId, *user, *song, pointsPerGame, now());
+  std::int64_t total = store.addPoints(gameId, user, song, pointsPerGame, now());
   reply(res, 200, {{"status", "success"}, {"points_added", pointsPerGame}, {"total_points", total}});
 }
 
@@ -610,19 +616,16 @@ void Service::Impl::addPoints(const Request &req, Response &res) {
 void Service::Impl::routes() {
   httplib::Server &s = *server;
   const std::string P = kApi;
-  using Fn = void (Impl::*)(const Request &, Response &);
   // Every handler runs under the database lock.
-  auto on = [this](Fn fn) {
-    return [this, fn](const Request &req, Response &res) {
-      std::lock_guard lock(dbMutex);
-      (this->*fn)(req, res);
-    };
-  };
-  auto locked = [this](std::function<void(const Request &, Response &)> fn) {
+  auto locked = [this](auto fn) {
     return [this, fn](const Request &req, Response &res) {
       std::lock_guard lock(dbMutex);
       fn(req, res);
     };
+  };
+  using Fn = void (Impl::*)(const Request &, Response &);
+  auto on = [this, locked](Fn fn) {
+    return locked([this, fn](const Request &req, Response &res) { (this->*fn)(req, res); });
   };
 
   // Every call under the API prefix but the token request needs a live bearer token.

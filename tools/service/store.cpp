@@ -146,6 +146,24 @@ CREATE TABLE IF NOT EXISTS points(
 
 std::int64_t count(Stmt &q) { return q.step() ? q.i64(0) : 0; }
 
+// Songs ranked over their sales: `sql` selects SONG_COLUMNS plus the ranking figure, which goes
+// out under `figure`; ?1 is the member, ?2 the limit.
+json rankedSongs(sqlite3 *db, const char *sql, std::int64_t userId, int limit, const char *figure) {
+  Stmt q(db, sql);
+  q.bind(1, userId).bind(2, std::int64_t{limit});
+  json out = json::array();
+  while (q.step()) {
+    json r = songRecord(q, false);
+    r[figure] = q.i64(12);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// A member row selected as MEMBER_SELECT.
+#define MEMBER_SELECT "SELECT id, email, pw_hash, firstname, lastname, user_type FROM users "
+Member memberOf(Stmt &q) { return Member{q.i64(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5)}; }
+
 }  // namespace
 
 Store::~Store() {
@@ -245,18 +263,17 @@ bool Store::seed(const json &seed, std::string &error) {
 }
 
 std::optional<Member> Store::memberByEmail(const std::string &email) {
-  Stmt q(db_,
-         "SELECT id, email, pw_hash, firstname, lastname, user_type FROM users WHERE email = ?");
+  Stmt q(db_, MEMBER_SELECT "WHERE email = ?");
   q.bind(1, email);
   if (!q.step()) return std::nullopt;
-  return Member{q.i64(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5)};
+  return memberOf(q);
 }
 
 std::optional<Member> Store::memberById(std::int64_t id) {
-  Stmt q(db_, "SELECT id, email, pw_hash, firstname, lastname, user_type FROM users WHERE id = ?");
+  Stmt q(db_, MEMBER_SELECT "WHERE id = ?");
   q.bind(1, id);
   if (!q.step()) return std::nullopt;
-  return Member{q.i64(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5)};
+  return memberOf(q);
 }
 
 std::optional<std::int64_t> Store::addMember(const NewMember &m) {
@@ -303,31 +320,19 @@ std::optional<json> Store::songInfo(std::int64_t songId) {
 }
 
 json Store::topSongs(std::int64_t userId, int limit) {
-  Stmt q(db_, "SELECT " SONG_COLUMNS ", COUNT(w.user_id) AS owners" SONG_FROM
-              "JOIN owned w ON w.song_id = s.id GROUP BY s.id ORDER BY owners DESC, s.id "
-              "LIMIT ?2");
-  q.bind(1, userId).bind(2, std::int64_t{limit});
-  json out = json::array();
-  while (q.step()) {
-    json r = songRecord(q, false);
-    r["owners_count"] = q.i64(12);
-    out.push_back(std::move(r));
-  }
-  return out;
+  return rankedSongs(db_,
+                     "SELECT " SONG_COLUMNS ", COUNT(w.user_id) AS owners" SONG_FROM
+                     "JOIN owned w ON w.song_id = s.id GROUP BY s.id ORDER BY owners DESC, s.id "
+                     "LIMIT ?2",
+                     userId, limit, "owners_count");
 }
 
 json Store::recentlySold(std::int64_t userId, int limit) {
-  Stmt q(db_, "SELECT " SONG_COLUMNS ", MAX(w.added_at) AS last_sold" SONG_FROM
-              "JOIN owned w ON w.song_id = s.id GROUP BY s.id ORDER BY last_sold DESC, s.id "
-              "LIMIT ?2");
-  q.bind(1, userId).bind(2, std::int64_t{limit});
-  json out = json::array();
-  while (q.step()) {
-    json r = songRecord(q, false);
-    r["last_sold_at"] = q.i64(12);
-    out.push_back(std::move(r));
-  }
-  return out;
+  return rankedSongs(db_,
+                     "SELECT " SONG_COLUMNS ", MAX(w.added_at) AS last_sold" SONG_FROM
+                     "JOIN owned w ON w.song_id = s.id GROUP BY s.id ORDER BY last_sold DESC, s.id "
+                     "LIMIT ?2",
+                     userId, limit, "last_sold_at");
 }
 
 Page Store::searchArtists(const std::string &term, std::int64_t userId, int limit,
