@@ -86,11 +86,7 @@ class ServiceTest : public ::testing::Test {
   }
 
   json get(const std::string &path, int expectStatus = 200) {
-    auto r = http_->Get((P + path).c_str(), bearer());
-    EXPECT_TRUE(r) << path;
-    if (!r) return nullptr;
-    EXPECT_EQ(r->status, expectStatus) << path << ": " << r->body;
-    return json::parse(r->body, nullptr, false);
+    return replyOf(http_->Get((P + path).c_str(), bearer()), path, expectStatus);
   }
 
   json send(const std::string &method, const std::string &path, const httplib::Params &form,
@@ -99,6 +95,11 @@ class ServiceTest : public ::testing::Test {
     auto r = method == "PUT"
                  ? http_->Put((P + path).c_str(), bearer(), body, "application/x-www-form-urlencoded")
                  : http_->Post((P + path).c_str(), bearer(), body, "application/x-www-form-urlencoded");
+    return replyOf(r, path, expectStatus);
+  }
+
+  // The parsed body of an answer expected with that status.
+  static json replyOf(const httplib::Result &r, const std::string &path, int expectStatus) {
     EXPECT_TRUE(r) << path;
     if (!r) return nullptr;
     EXPECT_EQ(r->status, expectStatus) << path << ": " << r->body;
