@@ -71,13 +71,6 @@ def vgrad(gid, *stops):
     return f'<linearGradient id="{gid}" x1="0" y1="0" x2="0" y2="1">{s}</linearGradient>'
 
 
-def rgrad(gid, cx, cy, r, *stops):
-    s = "".join(f'<stop offset="{st[0]}" stop-color="{st[1]}" stop-opacity="{st[2] if len(st) > 2 else 1}"/>'
-                for st in stops)
-    return (f'<radialGradient id="{gid}" cx="{cx}" cy="{cy}" r="{r}" '
-            f'gradientUnits="objectBoundingBox">{s}</radialGradient>')
-
-
 def shadow_filter(fid="sh", blur=2.0, dy=2.0, alpha=0.35):
     return (f'<filter id="{fid}" x="-30%" y="-30%" width="160%" height="170%">'
             f'<feGaussianBlur in="SourceAlpha" stdDeviation="{blur}"/>'
@@ -549,18 +542,21 @@ def login_btn():
     return pill_button(429, 108, "Log In", RED_LIGHT, RED2, RED_DARK)
 
 
+def glyph_pill(glyph, glyph_x, label, top, bottom, edge):
+    """A 258 x 66 game-over pill with a half-size glyph at glyph_x before its label."""
+    s = pill_button(258, 66, "", top, bottom, edge)
+    extra = (f'<g transform="translate({glyph_x} 6) scale(0.5)">{GLYPHS[glyph]}</g>' + text(142, 32, label, 30))
+    return s.replace("</svg>", extra + "</svg>")
+
+
 @asset(H + "replay.png", 258, 66, "red pill with a replay arrow and the word Replay", "game-over Replay button")
 def replay_btn():
-    s = pill_button(258, 66, "", RED_LIGHT, RED2, RED_DARK)
-    extra = (f'<g transform="translate(22 6) scale(0.5)">{GLYPHS["replay"]}</g>' + text(142, 32, "Replay", 30))
-    return s.replace("</svg>", extra + "</svg>")
+    return glyph_pill("replay", 22, "Replay", RED_LIGHT, RED2, RED_DARK)
 
 
 @asset(H + "change.png", 258, 66, "teal pill with swap arrows and the word Change", "game-over Change button (pick another song)")
 def change_btn():
-    s = pill_button(258, 66, "", LIGHTBLUE, TEAL_DARK, TEAL_DEEP)
-    extra = (f'<g transform="translate(20 6) scale(0.5)">{GLYPHS["swap"]}</g>' + text(142, 32, "Change", 30))
-    return s.replace("</svg>", extra + "</svg>")
+    return glyph_pill("swap", 20, "Change", LIGHTBLUE, TEAL_DARK, TEAL_DEEP)
 
 
 @asset(H + "back.png", 80, 80, "red round button with a white left chevron", "back buttons of the screens")
