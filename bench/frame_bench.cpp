@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/plain_sdl.h"
 #include "engine/display.h"
 #include "engine/files.h"
 #include "engine/loop.h"
@@ -135,11 +136,8 @@ struct PlainScene {
 
 SDL_Texture* loadTex(SDL_Renderer* r, const std::string& path) {
   SDL_Surface* s = IMG_Load(path.c_str());
-  if (!s) return nullptr;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  SDL_Texture* t = plainsdl::imageTexture(r, s);
   SDL_FreeSurface(s);
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   return t;
 }
 
@@ -189,10 +187,7 @@ void drawPlain(PlainScene& p, int frame) {
   SDL_RenderFlush(p.r);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using plainsdl::median;
 
 // Fraction of pixels whose channels differ by more than tol, and the largest difference.
 void compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, double& frac, int& maxDiff) {

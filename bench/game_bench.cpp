@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/plain_sdl.h"
 #include "engine/display.h"
 #include "engine/files.h"
 #include "engine/image.h"
@@ -56,11 +57,7 @@ struct Plain {
 SDL_Texture* imageFor(Plain& p, const TextureRef& t) {
   auto it = p.images.find(t.get());
   if (it != p.images.end()) return it->second;
-  SDL_Texture* tex = t && t->surface ? SDL_CreateTextureFromSurface(p.r, t->surface) : nullptr;
-  if (tex) {
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  }
+  SDL_Texture* tex = t ? plainsdl::imageTexture(p.r, t->surface) : nullptr;
   p.images[t.get()] = tex;
   return tex;
 }
@@ -141,10 +138,7 @@ void drawPlain(Plain& p) {
   SDL_RenderFlush(p.r);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using plainsdl::median;
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +64,6 @@ int main() {
   report("table save, 1,000 entries", medianNs(15, 20, [&] { mirn::tbl::save(Value(big), "bench.json"); }));
   report("table load, 1,000 entries", medianNs(15, 20, [&] { (void)mirn::tbl::load("bench.json"); }));
 
-  std::system(("rm -rf '" + root + "'").c_str());
+  std::filesystem::remove_all(root);
   return 0;
 }

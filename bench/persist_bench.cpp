@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/files.h"
@@ -53,6 +54,6 @@ int main() {
               setMs * 1000.0 / kWrites, pending);
   std::printf("persist burst: writes seen %d (expected 1); clock steps and the write took %.3f ms\n", writes,
               flushMs);
-  std::system(("rm -rf '" + root + "'").c_str());
+  std::filesystem::remove_all(root);
   return writes == 1 ? 0 : 1;
 }
