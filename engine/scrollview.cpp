@@ -52,7 +52,6 @@ bool isInside(const ObjRef& o, const DisplayObject* group) {
   return false;
 }
 
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 
 }  // namespace
 

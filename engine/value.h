@@ -113,6 +113,9 @@ struct Function {
   std::function<Value(const Args&)> call;
 };
 
+// The i-th argument (from 0) of a call, nil past the end: callers may pass fewer than asked.
+inline Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+
 // Wraps any callable as a function value. Callables taking `const Args&` get the arguments
 // as they are; callables taking nothing ignore them.
 template <class F>

@@ -30,7 +30,7 @@ std::vector<std::string> namesFrom(const Args& a, size_t from) {
   for (size_t i = from; i < a.size(); ++i) out.push_back(a[i].toString());
   return out;
 }
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 Calculator self(const Args& a) {
   TableRef t = arg(a, 0).isTable() ? arg(a, 0).table() : nullptr;
   return t ? Calculator(t) : Calculator();

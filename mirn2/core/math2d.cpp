@@ -219,7 +219,7 @@ Value pack(std::initializer_list<Value> results) {
 }
 
 namespace {
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 double num(const Args& a, size_t i, double def = 0) { return arg(a, i).asNumber(def); }
 
 // Reads `count` vectors in the form chosen by the first argument; `next` is left at the index

@@ -26,7 +26,7 @@ using engine::Table;
 
 namespace {
 
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 
 // Calls a method stored on obj (obj:name(rec)) when there is one.
 void callMethod(const ObjRef& obj, const char* name, const TableRef& rec) {

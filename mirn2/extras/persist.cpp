@@ -162,7 +162,7 @@ Value numberOrSelf(const Value& v) {
 
 // ---- dynamic form -------------------------------------------------------------------------
 
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 std::string nameArg(const Args& a) {
   Value v = arg(a, 0);
   return v.isString() ? v.asString() : v.isNil() ? std::string() : v.toString();

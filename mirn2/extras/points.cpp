@@ -13,7 +13,7 @@ namespace {
 
 Value point(double x, double y) { return Value(Table::make({{"x", x}, {"y", y}})); }
 
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 PointList self(const Args& a) {
   Value s = arg(a, 0);
   return s.isTable() ? PointList(s.table()) : PointList();

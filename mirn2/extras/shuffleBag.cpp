@@ -25,7 +25,7 @@ TableRef member(const TableRef& t, const char* name) {
   return m;
 }
 
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 Bag self(const Args& a) {
   Value s = arg(a, 0);
   return s.isTable() ? Bag(s.table()) : Bag();

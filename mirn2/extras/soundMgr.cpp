@@ -135,7 +135,7 @@ void computeLayout() {
   s.layout.firstEffect = firstFree(1);
 }
 
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 std::string text(const Args& a, size_t i) {
   Value v = arg(a, i);
   return v.isString() || v.isNumber() ? v.toString() : std::string();

@@ -18,7 +18,7 @@ using engine::Table;
 
 namespace {
 
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 
 ScrollerRef selfOf(const Args& a) {
   Value s = arg(a, 0);

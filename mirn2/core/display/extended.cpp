@@ -367,7 +367,7 @@ ObjRef newSprite(const GroupRef& group, double x, double y, const std::string& i
 // ---- Value interface -------------------------------------------------------------------------
 
 namespace {
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 GroupRef groupArg(const Args& a, size_t i) { return asGroup(arg(a, i)); }
 TableRef tableArg(const Args& a, size_t i) { return arg(a, i).isTable() ? arg(a, i).table() : nullptr; }
 Value objValue(const ObjRef& o) { return o ? Value(o) : Value(); }

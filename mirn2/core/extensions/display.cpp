@@ -78,7 +78,7 @@ double getObjectVCenter(const ObjRef& o) { return getObjectTop(o) + o->contentHe
 std::pair<double, double> getObjectCenter(const ObjRef& o) { return {getObjectHCenter(o), getObjectVCenter(o)}; }
 
 namespace {
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 ObjRef objArg(const Args& a, size_t i) { return arg(a, i).isObject() ? arg(a, i).obj() : nullptr; }
 
 // An edge helper over Values: nil for anything that is not a display object.

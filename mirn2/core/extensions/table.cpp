@@ -461,7 +461,7 @@ std::string serialize(const Value& o) {
 namespace {
 TableRef argTable(const Args& a, size_t i) { return i < a.size() ? a[i].table() : nullptr; }
 std::string argText(const Args& a, size_t i) { return i < a.size() && !a[i].isNil() ? textOf(a[i]) : ""; }
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 
 const bool reg = engine::registerModule("mirn2/core/extensions/table", [] {
   auto lib = library("table");

@@ -89,7 +89,7 @@ Args methodArgs(const Args& a, const ObjRef& self) {
   if (!a.empty() && a[0].isObject() && a[0].obj() == self) return Args(a.begin() + 1, a.end());
   return a;
 }
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 
 // The focus a button holds, per touch id: released only where it is still this button's, so
 // a touch that some other object took over keeps its focus.

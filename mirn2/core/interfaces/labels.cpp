@@ -27,7 +27,7 @@ TableRef& catalog() {
 }
 
 Value list(std::initializer_list<Value> v) { return Value(Table::list(v)); }
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 bool isEmbossed(const LabelRef& l) { return l && l->kind() == engine::Kind::EmbossedText; }
 std::string textOf(const Value& v) { return v.isNil() ? std::string() : v.toString(); }
 

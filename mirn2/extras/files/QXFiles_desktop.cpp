@@ -38,7 +38,7 @@ const char* browserProgram() {
 #endif
 }
 
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 std::string text(const Args& a, size_t i) {
   Value v = arg(a, i);
   return v.isNil() ? std::string() : v.isString() ? v.asString() : v.toString();

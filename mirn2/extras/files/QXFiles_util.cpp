@@ -415,7 +415,7 @@ Value loadTable(const std::string& path, bool secure) {
 
 namespace {
 
-Value arg(const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+using engine::arg;
 std::string text(const Args& a, size_t i) {
   Value v = arg(a, i);
   return v.isString() ? v.asString() : v.isNil() ? std::string() : v.toString();
