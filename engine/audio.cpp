@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "engine/events.h"
 #include "engine/log.h"
@@ -36,6 +37,12 @@ struct Playback {
   int duration = 0;
   Value onComplete;
   std::function<void(const AudioEvent&)> onCompleteFn;
+  // On the virtual clock a playback ends on the loop's clock, after its decoded length: the
+  // mixer repeats it and the loop halts it, so a run lasts as long in loop time on any machine.
+  bool loopTimed = false;
+  double lengthMs = 0;   // 0: for ever
+  double startMs = 0;    // loop time it started (moved on by pauses)
+  double pausedAt = -1;  // loop time it was paused; -1 while playing
 };
 
 struct VolumeFade {
@@ -119,8 +126,25 @@ void applyAll() {
   for (int ch = 1; ch <= kChannels; ++ch) apply(ch);
 }
 
+// Ends the loop-timed playbacks whose length has passed on the loop's clock.
+void endLoopTimed(double now) {
+  auto& a = A();
+  std::vector<uint64_t> due;
+  for (auto& [id, pb] : a.playbacks)
+    if (pb.loopTimed && pb.lengthMs > 0 && pb.pausedAt < 0 && now - pb.startMs >= pb.lengthMs &&
+        gChannelPlay[pb.channel - 1] == id)
+      due.push_back(id);
+  for (uint64_t id : due) {
+    int m = a.playbacks[id].channel - 1;
+    gChannelPlay[m] = 0;  // the halt reports nothing; the completion is delivered here
+    Mix_HaltChannel(m);
+    deliver(id, true);
+  }
+}
+
 void stepFades(double now) {
   auto& a = A();
+  endLoopTimed(now);
   for (auto it = a.fades.begin(); it != a.fades.end();) {
     auto& f = it->second;
     double t = f.ms > 0 ? std::clamp((now - f.startMs) / f.ms, 0.0, 1.0) : 1.0;
@@ -292,12 +316,22 @@ int play(const AudioRef& handle, const PlayOptions& opts) {
   a.fades.erase(ch);
   uint64_t id = ++a.playSeq;
   int loops = opts.loops < 0 ? -1 : opts.loops;
-  a.playbacks[id] = Playback{ch, handle, loops, std::max(0, opts.duration), opts.onComplete, opts.onCompleteFn};
+  Playback pb{ch, handle, loops, std::max(0, opts.duration), opts.onComplete, opts.onCompleteFn};
+  if (loopConfig().virtualClock) {
+    pb.loopTimed = true;
+    pb.startMs = nowMs();
+    double whole = loops < 0 ? 0 : handle->durationMs * (loops + 1);
+    pb.lengthMs = pb.duration > 0 ? (whole > 0 ? std::min<double>(pb.duration, whole) : pb.duration) : whole;
+    if (pb.lengthMs <= 0 && loops >= 0) pb.lengthMs = 1;  // an empty sound still ends
+  }
+  bool loopTimed = pb.loopTimed;
+  a.playbacks[id] = std::move(pb);
   gChannelPlay[m] = id;
   apply(ch);
-  int ticks = opts.duration > 0 ? opts.duration : -1;
-  int r = opts.fadeinMs > 0 ? Mix_FadeInChannelTimed(m, handle->chunk, loops, opts.fadeinMs, ticks)
-                            : Mix_PlayChannelTimed(m, handle->chunk, loops, ticks);
+  int ticks = opts.duration > 0 && !loopTimed ? opts.duration : -1;
+  int mixLoops = loopTimed ? -1 : loops;
+  int r = opts.fadeinMs > 0 ? Mix_FadeInChannelTimed(m, handle->chunk, mixLoops, opts.fadeinMs, ticks)
+                            : Mix_PlayChannelTimed(m, handle->chunk, mixLoops, ticks);
   if (r < 0) {
     gChannelPlay[m] = 0;
     a.playbacks.erase(id);
@@ -335,13 +369,38 @@ void stop(int channel) {
   if (Mix_Playing(channel - 1)) haltAsStopped(channel);
 }
 
+namespace {
+// The playback now on a channel, or nullptr.
+Playback* playbackOn(int ch) {
+  auto& a = A();
+  auto it = a.playbacks.find(gChannelPlay[ch - 1]);
+  return it == a.playbacks.end() ? nullptr : &it->second;
+}
+// Keeps the loop-timed playbacks' clocks in step with pausing and resuming.
+void notePause(int channel, bool paused) {
+  double now = nowMs();
+  for (int ch = 1; ch <= kChannels; ++ch) {
+    if (channel != 0 && ch != channel) continue;
+    Playback* pb = playbackOn(ch);
+    if (!pb || !pb->loopTimed || !Mix_Playing(ch - 1)) continue;
+    if (paused && pb->pausedAt < 0) pb->pausedAt = now;
+    if (!paused && pb->pausedAt >= 0) {
+      pb->startMs += now - pb->pausedAt;
+      pb->pausedAt = -1;
+    }
+  }
+}
+}  // namespace
+
 void pause(int channel) {
   if (!A().open || (channel != 0 && !validChannel(channel))) return;
+  notePause(channel, true);
   Mix_Pause(channel == 0 ? -1 : channel - 1);
 }
 
 void resume(int channel) {
   if (!A().open || (channel != 0 && !validChannel(channel))) return;
+  notePause(channel, false);
   Mix_Resume(channel == 0 ? -1 : channel - 1);
 }
 
@@ -389,7 +448,12 @@ bool rewind(int channel) {
   Playback& pb = it->second;
   gChannelStopping[m] = stopping;
   gChannelPlay[m] = id;
-  if (Mix_PlayChannelTimed(m, pb.handle->chunk, pb.loops, pb.duration > 0 ? pb.duration : -1) < 0) {
+  if (pb.loopTimed) {
+    pb.startMs = nowMs();
+    pb.pausedAt = paused ? pb.startMs : -1;
+  }
+  int ticks = pb.duration > 0 && !pb.loopTimed ? pb.duration : -1;
+  if (Mix_PlayChannelTimed(m, pb.handle->chunk, pb.loopTimed ? -1 : pb.loops, ticks) < 0) {
     gChannelPlay[m] = 0;
     postToLoop([id] { deliver(id, false); });
     return false;

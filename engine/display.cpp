@@ -55,15 +55,6 @@ const bool hooksInstalled = [] {
 Bounds unite(const Bounds& a, const Bounds& b) {
   return {std::min(a.xMin, b.xMin), std::min(a.yMin, b.yMin), std::max(a.xMax, b.xMax), std::max(a.yMax, b.yMax)};
 }
-Bounds transformBounds(const Affine& m, const Bounds& b) {
-  double xs[4], ys[4];
-  m.apply(b.xMin, b.yMin, xs[0], ys[0]);
-  m.apply(b.xMax, b.yMin, xs[1], ys[1]);
-  m.apply(b.xMax, b.yMax, xs[2], ys[2]);
-  m.apply(b.xMin, b.yMax, xs[3], ys[3]);
-  return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
-          *std::max_element(ys, ys + 4)};
-}
 // Where a child of the given layer may go among children kept ordered by layer: the 0-based
 // range [first, last] of insertion points between the lower layers and the higher ones.
 std::pair<size_t, size_t> layerSpan(const std::vector<ObjRef>& ch, int layer) {
@@ -196,27 +187,43 @@ bool paintFromValue(const Value& v, Paint& out) {
 // ---------------------------------------------------------------------------------------------
 // DisplayObject
 
+Bounds transformBounds(const Affine& m, const Bounds& b) {
+  double xs[4], ys[4];
+  m.apply(b.xMin, b.yMin, xs[0], ys[0]);
+  m.apply(b.xMax, b.yMin, xs[1], ys[1]);
+  m.apply(b.xMax, b.yMax, xs[2], ys[2]);
+  m.apply(b.xMin, b.yMax, xs[3], ys[3]);
+  return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+          *std::max_element(ys, ys + 4)};
+}
+
+namespace detail {
+bool gDirty = true;
+}
+
 DisplayObject::~DisplayObject() = default;
 
-void DisplayObject::setX(double v) { if (valid_) { x_ = v; touched(); } }
-void DisplayObject::setY(double v) { if (valid_) { y_ = v; touched(); } }
-void DisplayObject::setPosition(double x, double y) { if (valid_) { x_ = x; y_ = y; touched(); } }
-void DisplayObject::setRotation(double deg) { if (valid_) { rotation_ = deg; touched(); } }
-void DisplayObject::setXScale(double v) { if (valid_) { xScale_ = v; touched(); } }
-void DisplayObject::setYScale(double v) { if (valid_) { yScale_ = v; touched(); } }
+void DisplayObject::setX(double v) { assign(x_, v); }
+void DisplayObject::setY(double v) { assign(y_, v); }
+void DisplayObject::setPosition(double x, double y) {
+  assign(x_, x);
+  assign(y_, y);
+}
+void DisplayObject::setRotation(double deg) { assign(rotation_, deg); }
+void DisplayObject::setXScale(double v) { assign(xScale_, v); }
+void DisplayObject::setYScale(double v) { assign(yScale_, v); }
 void DisplayObject::scale(double sx, double sy) { if (valid_) { xScale_ *= sx; yScale_ *= sy; touched(); } }
 void DisplayObject::translate(double dx, double dy) { setPosition(x_ + dx, y_ + dy); }
 void DisplayObject::rotate(double deg) { setRotation(rotation_ + deg); }
-void DisplayObject::setAnchorX(double v) { if (valid_) { anchorX_ = v; touched(); } }
-void DisplayObject::setAnchorY(double v) { if (valid_) { anchorY_ = v; touched(); } }
+void DisplayObject::setAnchorX(double v) { assign(anchorX_, v); }
+void DisplayObject::setAnchorY(double v) { assign(anchorY_, v); }
 void DisplayObject::setAlpha(double v) {
   if (!valid_ || std::isnan(v)) return;
-  alpha_ = std::clamp(v, 0.0, 1.0);
-  touched();
+  assign(alpha_, std::clamp(v, 0.0, 1.0));
 }
-void DisplayObject::setVisible(bool v) { if (valid_) { visible_ = v; touched(); } }
+void DisplayObject::setVisible(bool v) { assign(visible_, v); }
 void DisplayObject::setHitTestable(bool v) { if (valid_) hitTestable_ = v; }
-void DisplayObject::setBlendMode(BlendMode m) { if (valid_) { blend_ = m; touched(); } }
+void DisplayObject::setBlendMode(BlendMode m) { assign(blend_, m); }
 
 double DisplayObject::width() const { auto b = localBounds(); return b.xMax - b.xMin; }
 double DisplayObject::height() const { auto b = localBounds(); return b.yMax - b.yMin; }
@@ -279,8 +286,7 @@ void DisplayObject::setStrokeColor(const Color& c) {
 }
 void DisplayObject::setStrokeWidth(double w) {
   if (!valid_ || std::isnan(w)) return;
-  strokeWidth_ = std::max(0.0, w);
-  touched();
+  assign(strokeWidth_, std::max(0.0, w));
 }
 
 void DisplayObject::toFront() {
@@ -862,12 +868,14 @@ void TextObject::setText(const std::string& t) {
   if (!valid_ || t == opt_.text) return;
   opt_.text = t;
   mw_ = -1;
+  ++layout_;
   touched();
 }
 void TextObject::setFontSize(double s) {
   if (!valid_ || !(s > 0) || s == opt_.fontSize) return;
   opt_.fontSize = s;
   mw_ = -1;
+  ++layout_;
   touched();
 }
 void TextObject::setFont(const std::string& font, Dir dir) {
@@ -875,6 +883,7 @@ void TextObject::setFont(const std::string& font, Dir dir) {
   opt_.font = font;
   opt_.fontDir = dir;
   mw_ = -1;
+  ++layout_;
   touched();
 }
 void TextObject::setEmbossColor(const Color& hi, const Color& sh) {
@@ -897,14 +906,30 @@ Bounds TextObject::localBounds() const {
 }
 bool TextObject::containsLocal(double lx, double ly) const { return DisplayObject::containsLocal(lx, ly); }
 
-std::shared_ptr<TextImage> TextObject::image(double pixelScale) const {
-  if (!img_ || imgScale_ != pixelScale || mw_ < 0 || imgKey_ != opt_.text) {
+std::shared_ptr<TextImage> TextObject::image(double pixelScale, const Color& color, int slot) const {
+  ImageSlot& sl = imgs_[std::clamp(slot, 0, 2)];
+  if (!sl.img || sl.scale != pixelScale || sl.layout != layout_ || sl.color.r != color.r || sl.color.g != color.g ||
+      sl.color.b != color.b || sl.color.a != color.a) {
     measure();
-    img_ = renderText(opt_, pixelScale);
-    imgScale_ = pixelScale;
-    imgKey_ = opt_.text;
+    sl.img = renderText(opt_, pixelScale, color);
+    sl.scale = pixelScale;
+    sl.color = color;
+    sl.layout = layout_;
   }
-  return img_;
+  drawnAt_ = textFrame();
+  if (!listed_) {
+    auto self = std::static_pointer_cast<const TextObject>(weak_from_this().lock());
+    if (self) listTextHoldingImage(self);
+    listed_ = self != nullptr;
+  }
+  return sl.img;
+}
+bool TextObject::holdsImage() const {
+  return imgs_[0].img || imgs_[1].img || imgs_[2].img;
+}
+void TextObject::dropImages() const {
+  for (auto& sl : imgs_) sl = ImageSlot{};
+  listed_ = false;
 }
 
 bool TextObject::getNative(std::string_view k, Value& out) const {

@@ -55,6 +55,19 @@ struct Affine {
   Affine operator*(const Affine& r) const;  // this after r
   Affine inverse() const;
 };
+// The axis-aligned box around b mapped through m.
+Bounds transformBounds(const Affine& m, const Bounds& b);
+
+// Frames are drawn only when something shown may have changed. Every change to a display
+// object marks the screen dirty; any other module whose drawing changes without one (a
+// texture written in place, a new screen size, a window uncovered) calls markDirty().
+// isDirty() is true when a change was marked since the last clearDirty() (the renderer's).
+namespace detail {
+extern bool gDirty;
+}
+inline void markDirty() { detail::gDirty = true; }
+inline bool isDirty() { return detail::gDirty; }
+inline void clearDirty() { detail::gDirty = false; }
 
 enum class Kind {
   Group, Container, Rect, RoundedRect, Circle, Image, Text, EmbossedText, Line, Polygon, Sprite
@@ -172,7 +185,17 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   friend class Group;
   friend void defaultRemove(const ObjRef& obj);
   friend void keepOnTop(const ObjRef& obj, int layer);
-  void touched() { ++revision_; }
+  void touched() {
+    ++revision_;
+    markDirty();
+  }
+  // Sets a drawn field, marking the object changed only when the value differs.
+  template <class T>
+  void assign(T& field, const T& v) {
+    if (!valid_ || field == v) return;
+    field = v;
+    touched();
+  }
   virtual bool getNative(std::string_view key, Value& out) const;
   virtual bool setNative(std::string_view key, const Value& v);
   virtual void onFillChanged() {}
@@ -398,18 +421,32 @@ class TextObject : public DisplayObject {
   // Embossed text: highlight above-left, shadow below-right of the text.
   Color highlight{1, 1, 1, 1}, shadow{0, 0, 0, 1};
   void setEmbossColor(const Color& hi, const Color& sh);
-  // The rendered text at this scale (device pixels per content unit); cached.
-  std::shared_ptr<TextImage> image(double pixelScale) const;
+  // The text rasterised in a colour at a scale (device pixels per content unit). Made on the
+  // first draw, not before; slot 0 is the fill, 1 and 2 the emboss highlight and shadow.
+  // The renderer drops the images of text that has gone undrawn for a while (text.h).
+  std::shared_ptr<TextImage> image(double pixelScale, const Color& color, int slot = 0) const;
+  bool holdsImage() const;
+  void dropImages() const;
+  // The drawn-frame number of the last image() call (text.h: textFrame()).
+  unsigned long long lastDrawnFrame() const { return drawnAt_; }
 
  protected:
   bool getNative(std::string_view key, Value& out) const override;
   bool setNative(std::string_view key, const Value& v) override;
+  void onRemoved() override { dropImages(); }
   void measure() const;
   TextOptions opt_;
   mutable double mw_ = -1, mh_ = 0;  // measured content size; -1: stale
-  mutable std::shared_ptr<TextImage> img_;
-  mutable double imgScale_ = 0;
-  mutable std::string imgKey_;
+  struct ImageSlot {
+    std::shared_ptr<TextImage> img;
+    double scale = 0;
+    Color color;
+    unsigned layout = 0;
+  };
+  mutable ImageSlot imgs_[3];
+  unsigned layout_ = 0;  // bumped by every change of text, font or size
+  mutable unsigned long long drawnAt_ = 0;
+  mutable bool listed_ = false;  // in the renderer's list of text holding images
 };
 
 // A polyline of points in local coordinates, drawn with the stroke colour and width.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/display.h"
 #include "engine/image.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -147,6 +148,10 @@ class WindowBackend : public RenderBackend {
         break;
       }
       case SDL_WINDOWEVENT:
+        // An uncovered, resized or restored window shows the frame again.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+          markDirty();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) systemEvent("applicationSuspend");
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && started_) systemEvent("applicationResume");
         started_ = true;

@@ -22,6 +22,7 @@ struct RenderState {
   Color background{0, 0, 0, 1};
   int eventStage = 0, drawStage = 0;
   Stats stats;
+  unsigned long long framesDrawn = 0;
 };
 RenderState& S() {
   static RenderState s;
@@ -41,7 +42,17 @@ struct Ctx {
   bool clipping = false;
   SDL_Rect clip{};
   Stats* stats;
+  SDL_Rect view{};  // the frame, or the clip while clipping: what lies outside is not drawn
 };
+
+// True when what o draws through m lies wholly outside the visible part of the frame.
+bool outsideView(const Ctx& cx, const DisplayObject& o, const Affine& m) {
+  Bounds b = transformBounds(m, o.localBounds());
+  // Strokes straddle the outline and embossing shifts a pixel; a margin covers both.
+  double pad = o.strokeWidth() * std::max(std::fabs(m.a) + std::fabs(m.c), std::fabs(m.b) + std::fabs(m.d)) + 2;
+  return b.xMax + pad < cx.view.x || b.yMax + pad < cx.view.y || b.xMin - pad > cx.view.x + cx.view.w ||
+         b.yMin - pad > cx.view.y + cx.view.h;
+}
 
 SDL_BlendMode sdlBlend(BlendMode m) {
   switch (m) {
@@ -291,20 +302,23 @@ void drawText(Ctx& cx, const TextObject& t, const Affine& m, double alpha) {
   double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));  // device pixels per text unit
   // Rasterise at the size the text is shown, in steps so a scale tween does not re-render every frame.
   double step = std::max(0.25, std::round(scale * 4) / 4);
-  auto img = t.image(step);
-  if (!img || !img->texture) return;
   Bounds b = t.localBounds();
-  // The raster may be a pixel larger or smaller than the measured box; draw it at its own size.
-  double w = img->texture->contentWidth(), h = img->texture->contentHeight();
-  Bounds tb{b.xMin, b.yMin, b.xMin + w, b.yMin + h};
-  SDL_Rect src{0, 0, img->texture->pixelW, img->texture->pixelH};
-  Color fill = t.fill().type == Paint::Type::None ? Color{1, 1, 1, 1} : t.fill().color;
+  // Each image is rasterised in its own colour, so it is drawn untinted with only the alpha.
+  SDL_Color plain{255, 255, 255, toSDL(Color{}, alpha).a};
+  auto draw = [&](const Color& c, int slot, const Affine& at) {
+    auto img = t.image(step, c, slot);
+    if (!img || !img->texture) return;
+    // The raster may be a pixel larger or smaller than the measured box; draw it at its own size.
+    double w = img->texture->contentWidth(), h = img->texture->contentHeight();
+    Bounds tb{b.xMin, b.yMin, b.xMin + w, b.yMin + h};
+    SDL_Rect src{0, 0, img->texture->pixelW, img->texture->pixelH};
+    drawQuad(cx, *img->texture, src, tb, at, plain, t.blendMode());
+  };
   if (t.kind() == Kind::EmbossedText) {
-    Affine hi = m * Affine{1, 0, 0, 1, -1, -1}, sh = m * Affine{1, 0, 0, 1, 1, 1};
-    drawQuad(cx, *img->texture, src, tb, sh, toSDL(t.shadow, alpha), t.blendMode());
-    drawQuad(cx, *img->texture, src, tb, hi, toSDL(t.highlight, alpha), t.blendMode());
+    draw(t.shadow, 2, m * Affine{1, 0, 0, 1, 1, 1});
+    draw(t.highlight, 1, m * Affine{1, 0, 0, 1, -1, -1});
   }
-  drawQuad(cx, *img->texture, src, tb, m, toSDL(fill, alpha), t.blendMode());
+  draw(t.fill().type == Paint::Type::None ? Color{1, 1, 1, 1} : t.fill().color, 0, m);
 }
 
 void drawLine(Ctx& cx, const LineObject& l, const Affine& m, double alpha) {
@@ -318,6 +332,7 @@ void drawNode(Ctx& cx, const DisplayObject& o, const Affine& parentM, double par
   if (!o.isVisible() || o.alpha() <= 0) return;
   double alpha = parentAlpha * o.alpha();
   Affine m = parentM * o.localTransform();
+  if (!o.isGroup() && outsideView(cx, o, m)) return;
   cx.stats->objectsDrawn++;
   switch (o.kind()) {
     case Kind::Group:
@@ -346,12 +361,14 @@ void drawNode(Ctx& cx, const DisplayObject& o, const Affine& parentM, double par
         want = inter;
       }
       if (want.w <= 0 || want.h <= 0) break;
+      SDL_Rect oldView = cx.view;
       cx.clipping = true;
-      cx.clip = want;
+      cx.clip = cx.view = want;
       SDL_RenderSetClipRect(cx.r, &want);
       for (auto& c : g.children()) drawNode(cx, *c, cm, alpha);
       cx.clipping = hadClip;
       cx.clip = old;
+      cx.view = oldView;
       SDL_RenderSetClipRect(cx.r, hadClip ? &old : nullptr);
       break;
     }
@@ -383,8 +400,11 @@ void drawDisplayList(SDL_Renderer* r) {
   Ctx cx{r, sm.scaleFactor, false, {}, &s.stats};
   Affine toPixels{sm.scaleFactor, 0, 0, sm.scaleFactor, sm.originX, sm.originY};
   SDL_RenderSetClipRect(r, nullptr);
+  SDL_RenderGetViewport(r, &cx.view);
+  cx.view.x = cx.view.y = 0;
   GroupRef st = stage();
   drawNode(cx, *st, toPixels, 1);
+  endTextFrame();
 }
 
 bool start(const Options& o) {
@@ -398,7 +418,11 @@ bool start(const Options& o) {
   if (s.backend->isWindow()) s.eventStage = addFrameStage(100, "window events", [](double) {
     if (auto* b = S().backend.get()) b->pollEvents();
   });
-  s.drawStage = addFrameStage(900, "render", [](double) { drawFrame(); });
+  // Nothing changed since the last frame: the one shown is still right.
+  s.drawStage = addFrameStage(900, "render", [](double) {
+    if (isDirty()) drawFrame();
+  });
+  markDirty();
   return true;
 }
 
@@ -408,16 +432,21 @@ void stop() {
   if (s.drawStage) removeFrameStage(s.drawStage);
   s.eventStage = s.drawStage = 0;
   s.backend.reset();
+  s.framesDrawn = 0;
 }
 
 bool active() { return S().backend != nullptr; }
 RenderBackend* backend() { return S().backend.get(); }
 SDL_Renderer* sdlRenderer() { return S().backend ? S().backend->renderer() : nullptr; }
-void setBackground(const Color& c) { S().background = c; }
+void setBackground(const Color& c) {
+  S().background = c;
+  markDirty();
+}
 
 bool drawFrame() {
   auto& s = S();
   if (!s.backend || !s.backend->beginFrame()) return false;
+  clearDirty();
   SDL_Renderer* r = s.backend->renderer();
   SDL_Color bg = toSDL(s.background, 1);
   SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
@@ -425,12 +454,14 @@ bool drawFrame() {
   SDL_RenderClear(r);
   drawDisplayList(r);
   s.backend->endFrame();
+  ++s.framesDrawn;
   return true;
 }
 
 bool readFrame(std::vector<uint8_t>& rgba, int& w, int& h) {
   auto* b = backend();
   if (!b) return false;
+  if (isDirty()) drawFrame();  // what is read is what the screen shows now
   w = b->pixelWidth();
   h = b->pixelHeight();
   return b->readPixels({0, 0, w, h}, rgba);
@@ -455,6 +486,7 @@ std::array<uint8_t, 4> pixel(double x, double y) {
   std::array<uint8_t, 4> out{0, 0, 0, 0};
   auto* b = backend();
   if (!b) return out;
+  if (isDirty()) drawFrame();
   const ScreenMetrics& sm = screen();
   int px = static_cast<int>(std::floor(sm.originX + x * sm.scaleFactor));
   int py = static_cast<int>(std::floor(sm.originY + y * sm.scaleFactor));
@@ -464,5 +496,6 @@ std::array<uint8_t, 4> pixel(double x, double y) {
 }
 
 const Stats& lastFrameStats() { return S().stats; }
+unsigned long long framesDrawn() { return S().framesDrawn; }
 
 }  // namespace engine::render

@@ -24,6 +24,8 @@ struct Options {
 
 // Starts the front end at the device profile's pixel size (engine::device()) and hooks the
 // frame stages (100: window events, 900: drawing). A running front end is stopped first.
+// Stage 900 draws and shows a frame only when something was marked dirty (display.h:
+// markDirty) since the last one; otherwise the frame shown stays.
 bool start(const Options& o = {});
 void stop();
 bool active();
@@ -31,13 +33,14 @@ RenderBackend* backend();
 SDL_Renderer* sdlRenderer();
 void setBackground(const Color& c);
 
-// Draws the display list and shows it (what stage 900 does); false without a front end.
+// Draws the display list and shows it, changed or not; false without a front end.
 bool drawFrame();
 // Draws the display list into the current target of an SDL renderer with the
 // content-to-pixel transform of engine::screen() (for tools that own their renderer).
 void drawDisplayList(SDL_Renderer* r);
 
-// The last frame drawn: a PNG file, whole RGBA pixels, or one pixel at a content point.
+// The frame as it stands (drawn first when something changed since the last one): a PNG
+// file, whole RGBA pixels, or one pixel at a content point.
 bool screenshot(const std::string& path);
 bool readFrame(std::vector<uint8_t>& rgba, int& w, int& h);
 // RGBA of the device pixel under content point (x, y); {0,0,0,0} outside the frame.
@@ -48,5 +51,7 @@ struct Stats {
   int drawCalls = 0;
 };
 const Stats& lastFrameStats();
+// Frames drawn since the front end started (frames skipped because nothing changed do not count).
+unsigned long long framesDrawn();
 
 }  // namespace engine::render

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <unordered_map>
 
@@ -20,6 +21,8 @@ struct TextState {
   std::map<std::pair<std::string, int>, TTF_Font*> fonts;
   std::unordered_map<std::string, std::weak_ptr<TextImage>> images;
   std::unordered_map<std::string, bool> reported;
+  unsigned long long frame = 1;
+  std::vector<std::weak_ptr<const TextObject>> holders;
 };
 TextState& S() {
   static TextState s;
@@ -127,13 +130,17 @@ bool measureText(const TextOptions& o, double& w, double& h) {
   return true;
 }
 
-std::shared_ptr<TextImage> renderText(const TextOptions& o, double scale) {
+std::shared_ptr<TextImage> renderText(const TextOptions& o, double scale, const Color& color) {
   auto& s = S();
   if (!(scale > 0)) scale = 1;
   int px = static_cast<int>(std::lround(o.fontSize * scale));
+  auto channel = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  SDL_Color ink{channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
+  char inkKey[16];
+  std::snprintf(inkKey, sizeof inkKey, "%02x%02x%02x%02x", ink.r, ink.g, ink.b, ink.a);
   std::string key = fontPath(o.font, o.fontDir) + '\x1f' + std::to_string(px) + '\x1f' + std::to_string(o.width) +
                     '\x1f' + std::to_string(o.height) + '\x1f' + o.align + '\x1f' + std::to_string(scale) + '\x1f' +
-                    o.text;
+                    inkKey + '\x1f' + o.text;
   auto it = s.images.find(key);
   if (it != s.images.end())
     if (auto img = it->second.lock()) return img;
@@ -153,11 +160,11 @@ std::shared_ptr<TextImage> renderText(const TextOptions& o, double scale) {
   if (boxW <= 0 || boxH <= 0) return img;
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, boxW, boxH, 32, SDL_PIXELFORMAT_RGBA32);
   if (!out) return img;
-  SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 255, 255, 255, 0));
+  SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, ink.r, ink.g, ink.b, 0));
   int y = 0;
   for (auto& l : lines) {
     if (!l.empty()) {
-      SDL_Surface* ls = TTF_RenderUTF8_Blended(f, l.c_str(), SDL_Color{255, 255, 255, 255});
+      SDL_Surface* ls = TTF_RenderUTF8_Blended(f, l.c_str(), ink);
       if (ls) {
         int x = 0;
         if (o.align == "center") x = (boxW - ls->w) / 2;
@@ -175,6 +182,30 @@ std::shared_ptr<TextImage> renderText(const TextOptions& o, double scale) {
   if (s.images.size() > 4096)
     std::erase_if(s.images, [](const auto& kv) { return kv.second.expired(); });
   return img;
+}
+
+unsigned long long textFrame() { return S().frame; }
+
+void listTextHoldingImage(const std::shared_ptr<const TextObject>& t) { S().holders.push_back(t); }
+
+void endTextFrame() {
+  auto& s = S();
+  ++s.frame;
+  if (s.frame % 30 != 0) return;  // a sweep a second of drawn frames is enough
+  std::erase_if(s.holders, [&](const std::weak_ptr<const TextObject>& w) {
+    auto t = w.lock();
+    if (!t || !t->holdsImage()) return true;
+    if (s.frame - t->lastDrawnFrame() <= kTextIdleFrames) return false;
+    t->dropImages();
+    return true;
+  });
+}
+
+size_t textObjectsHoldingImages() {
+  size_t n = 0;
+  for (auto& w : S().holders)
+    if (auto t = w.lock(); t && t->holdsImage()) ++n;
+  return n;
 }
 
 void closeFonts() {

@@ -205,6 +205,46 @@ TEST_F(Audio, PauseResumeAndRewindKeepThePlaybackAlive) {
   ASSERT_TRUE(runReal([&] { return ends == 1; }, 5000));
 }
 
+TEST_F(Audio, OnTheVirtualClockASongEndsAfterItsLengthInLoopTime) {
+  // Loop time runs far faster than real time here; the 20 s song must still last 20 s of it.
+  auto song = audio::loadStream("long.wav");
+  ASSERT_NE(song, nullptr);
+  int ends = 0;
+  bool completed = false;
+  double endedAt = 0;
+  auto rec = [&](const audio::AudioEvent& e) {
+    ++ends;
+    completed = e.completed;
+    endedAt = nowMs();
+  };
+  double start = nowMs();
+  int ch = audio::play(song, {.onCompleteFn = rec});
+  advance(5000);
+  audio::pause(ch);
+  advance(3000);  // paused time does not count
+  audio::resume(ch);
+  advance(14900);
+  EXPECT_EQ(ends, 0);
+  EXPECT_TRUE(audio::isChannelPlaying(ch));
+  advance(200);
+  ASSERT_EQ(ends, 1);
+  EXPECT_TRUE(completed);
+  EXPECT_NEAR(endedAt - start, 23000, 40);
+  EXPECT_FALSE(audio::isChannelActive(ch));
+  // A timed play and a repeat end on the loop's clock too.
+  auto tone = audio::loadSound("short.wav");
+  start = nowMs();
+  audio::play(tone, {.loops = 2, .onCompleteFn = rec});
+  advance(1000);
+  EXPECT_EQ(ends, 2);
+  EXPECT_NEAR(endedAt - start, 900, 40);
+  start = nowMs();
+  audio::play(song, {.duration = 1500, .onCompleteFn = rec});
+  advance(2000);
+  EXPECT_EQ(ends, 3);
+  EXPECT_NEAR(endedAt - start, 1500, 40);
+}
+
 TEST_F(Audio, UnloadableFilesGiveNullWithADiagnostic) {
   zvtest::LogCapture log;
   EXPECT_EQ(audio::loadSound("missing.wav"), nullptr);

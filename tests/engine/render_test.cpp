@@ -1,4 +1,5 @@
-// Headless frames: key pixels of a rectangle, a rotated image, text, a polygon and a clip.
+// Headless frames: key pixels of a rectangle, a rotated image, text, a polygon and a clip;
+// frames drawn only on change; text images made when shown and dropped when idle.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -7,6 +8,8 @@
 #include "engine/display.h"
 #include "engine/files.h"
 #include "engine/render.h"
+#include "engine/text.h"
+#include "engine/transition.h"
 #include "support/headless.h"
 
 using namespace engine;
@@ -140,4 +143,81 @@ TEST(Render, ConcavePolygonCircleLineAndClip) {
   EXPECT_TRUE(near(app.pixel(501, 560), Px{255, 255, 255, 255}));
   EXPECT_TRUE(near(app.pixel(300, 800), Px{255, 0, 255, 255}));
   EXPECT_TRUE(near(app.pixel(330, 800), Px{0, 0, 0, 255})) << "clipped by the container";
+}
+
+TEST(Render, FramesAreDrawnOnlyAfterAChange) {
+  zvtest::HeadlessApp app;
+  auto r = newRect(nullptr, 100, 100, 40, 40);
+  r->setFillColor({1, 0, 0});
+  app.frame();
+  auto drawn = render::framesDrawn();
+  app.advance(500);
+  EXPECT_EQ(render::framesDrawn(), drawn) << "nothing changed";
+  r->setX(100);  // the same value: no change
+  r->setAlpha(1);
+  r->set("note", Value("a field, not drawn"));
+  app.frame();
+  EXPECT_EQ(render::framesDrawn(), drawn);
+  r->setX(300);
+  app.frame();
+  EXPECT_EQ(render::framesDrawn(), drawn + 1);
+  EXPECT_TRUE(near(app.pixel(300, 100), Px{255, 0, 0, 255}));
+  // A tween draws every frame it moves, then stops drawing.
+  drawn = render::framesDrawn();
+  transition::to(Value(std::static_pointer_cast<DisplayObject>(r)), Table::make({{"x", 500}, {"time", 300}}));
+  app.advance(1000);
+  auto moved = render::framesDrawn() - drawn;
+  EXPECT_GE(moved, 8u);
+  EXPECT_LE(moved, 11u);
+  EXPECT_TRUE(near(app.pixel(500, 100), Px{255, 0, 0, 255}));
+  // A change read back before the next frame is drawn first; so is removal.
+  r->setFillColor({0, 1, 0});
+  EXPECT_TRUE(near(app.pixel(500, 100), Px{0, 255, 0, 255}));
+  removeObject(r);
+  EXPECT_TRUE(near(app.pixel(500, 100), Px{0, 0, 0, 255}));
+}
+
+TEST(Render, TextImagesAreMadeWhenShownAndDroppedWhenIdle) {
+  zvtest::HeadlessApp app;
+  // A long list in a clipping box: only the rows inside the box are drawn.
+  auto box = newContainer(nullptr, 640, 400);
+  box->setPosition(320, 480);
+  auto list = newGroup(box);
+  std::vector<std::shared_ptr<TextObject>> rows;
+  for (int i = 0; i < 2000; ++i) {
+    TextOptions o;
+    o.text = "Row " + std::to_string(i);
+    o.fontSize = 30;
+    auto t = newText(list, o);
+    t->setPosition(0, -180 + i * 40.0);
+    rows.push_back(t);
+  }
+  EXPECT_GT(rows[5]->width(), 20) << "the layout is there before any drawing";
+  EXPECT_FALSE(rows[0]->holdsImage());
+  app.frame();
+  EXPECT_TRUE(rows[0]->holdsImage());
+  EXPECT_FALSE(rows[1999]->holdsImage());
+  EXPECT_LE(textObjectsHoldingImages(), 12u);
+  // Scrolled by 1000 rows: the new rows get images; the old ones go after a while.
+  list->setY(-40000);
+  app.frame();
+  EXPECT_TRUE(rows[1005]->holdsImage());
+  EXPECT_TRUE(rows[0]->holdsImage()) << "not dropped at once";
+  for (unsigned long long i = 0; i <= kTextIdleFrames + 30; ++i) app.draw();
+  EXPECT_FALSE(rows[0]->holdsImage());
+  EXPECT_TRUE(rows[1005]->holdsImage()) << "still shown";
+  EXPECT_LE(textObjectsHoldingImages(), 12u);
+  // Back again: made anew and drawn.
+  list->setY(0);
+  rows[0]->setFillColor({1, 1, 0});
+  app.frame();
+  EXPECT_TRUE(rows[0]->holdsImage());
+  Bounds b = rows[0]->contentBounds();
+  int yellow = 0;
+  for (double x = b.xMin; x < b.xMax; x += 1)
+    if (auto p = app.pixel(x, (b.yMin + b.yMax) / 2); p[0] > 200 && p[1] > 200 && p[2] < 60) ++yellow;
+  EXPECT_GT(yellow, 3);
+  // A removed text lets its images go at once.
+  removeObject(rows[0]);
+  EXPECT_FALSE(rows[0]->holdsImage());
 }
