@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
   if (!script.empty()) rc = runScript(script);
   else engine::runUntilQuit();
 
-  engine::systemEvent("applicationExit");
+  if (!engine::exitRequested()) engine::systemEvent("applicationExit");
   engine::audio::shutdown();
   engine::render::stop();
   engine::closeFonts();

@@ -555,7 +555,9 @@ ObjRef hitTest(double x, double y);
 // Every such object from the top down.
 std::vector<ObjRef> hitTestAll(double x, double y);
 // Touch focus per touch id: while set, later phases of that touch go straight to obj.
-// A null obj releases it.
+// A null obj releases it. With kAllTouches and an object, every touch, new ones included, goes
+// to obj until setFocus(nullptr, kAllTouches) (which also releases every per-id focus).
+inline constexpr int kAllTouches = -1;
 void setFocus(const ObjRef& obj, int id = 1);
 ObjRef focusOf(int id);
 // Dispatches a touch event to one object's touch listeners only (event.target = obj).

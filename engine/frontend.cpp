@@ -115,36 +115,45 @@ class WindowBackend : public RenderBackend {
     double x, y;
     switch (e.type) {
       case SDL_QUIT:
-        systemEvent("applicationExit");
-        quit();
+        requestExit();
         break;
       case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;  // the finger events carry it
         toContent(e.button.x, e.button.y, x, y);
         input::mouse("down", x, y, e.button.button == SDL_BUTTON_LEFT, e.button.button == SDL_BUTTON_RIGHT);
-        if (e.button.button == SDL_BUTTON_LEFT) {
-          down_ = true;
-          input::touchBegin(x, y, 1);
-        }
+        if (e.button.button == SDL_BUTTON_LEFT) input::mouseTouch("began", x, y, mirrorHeld());
         break;
       case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         toContent(e.motion.x, e.motion.y, x, y);
-        input::mouse(down_ ? "drag" : "move", x, y, (e.motion.state & SDL_BUTTON_LMASK) != 0,
-                     (e.motion.state & SDL_BUTTON_RMASK) != 0);
-        if (down_) input::touchMove(x, y, 1);
+        input::mouse((e.motion.state & SDL_BUTTON_LMASK) ? "drag" : "move", x, y,
+                     (e.motion.state & SDL_BUTTON_LMASK) != 0, (e.motion.state & SDL_BUTTON_RMASK) != 0);
+        input::mouseTouch("moved", x, y, mirrorHeld());
         break;
       case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
         toContent(e.button.x, e.button.y, x, y);
         input::mouse("up", x, y, false, false);
-        if (e.button.button == SDL_BUTTON_LEFT && down_) {
-          down_ = false;
-          input::touchEnd(x, y, 1);
-        }
+        if (e.button.button == SDL_BUTTON_LEFT) input::mouseTouch("ended", x, y, false);
         break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        int winW = 0, winH = 0;
+        SDL_GetWindowSize(window_, &winW, &winH);
+        toContent(static_cast<int>(e.tfinger.x * winW), static_cast<int>(e.tfinger.y * winH), x, y);
+        long long f = static_cast<long long>(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN) input::fingerDown(f, x, y);
+        else if (e.type == SDL_FINGERMOTION) input::fingerMove(f, x, y);
+        else input::fingerUp(f, x, y);
+        break;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         SDL_Keymod m = static_cast<SDL_Keymod>(e.key.keysym.mod);
-        input::key(input::keyNameFor(e.key.keysym.sym), e.type == SDL_KEYDOWN ? "down" : "up", (m & KMOD_SHIFT) != 0,
-                   (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0);
+        input::key(input::keyNameFor(e.key.keysym.sym), e.type == SDL_KEYDOWN ? "down" : "up",
+                   input::keyDescriptorFor(e.key.keysym.sym), (m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0,
+                   (m & KMOD_ALT) != 0);
         break;
       }
       case SDL_WINDOWEVENT:
@@ -159,11 +168,12 @@ class WindowBackend : public RenderBackend {
       default: break;
     }
   }
+  // Ctrl held while dragging adds the mirrored second finger.
+  static bool mirrorHeld() { return (SDL_GetModState() & KMOD_CTRL) != 0; }
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* target_;
   int pw_, ph_;
-  bool down_ = false;
   bool started_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/audio.h"
 #include "engine/display.h"
 #include "engine/events.h"
 #include "engine/loop.h"
@@ -23,6 +24,13 @@ struct TouchState {
 };
 struct InputState {
   std::unordered_map<int, std::weak_ptr<DisplayObject>> focus;
+  std::weak_ptr<DisplayObject> allFocus;
+  bool hasAllFocus = false;
+  bool multitouch = false;
+  std::unordered_map<long long, int> fingers;  // device finger -> touch id
+  // The mouse drag (touch 1) and its mirrored companion.
+  bool mouseDown = false, mirrorDown = false;
+  double mouseX0 = 0, mouseY0 = 0;
   std::unordered_map<int, TouchState> touches;
   double lastTapMs = -1e9, lastTapX = 0, lastTapY = 0;
   int numTaps = 0;
@@ -93,10 +101,29 @@ std::vector<ObjRef> hitTestAll(double x, double y) {
   return out;
 }
 
+ObjRef allFocusObject() {
+  auto& s = S();
+  if (!s.hasAllFocus) return nullptr;
+  ObjRef o = s.allFocus.lock();
+  if (!o || !o->isValid()) {
+    s.hasAllFocus = false;
+    s.allFocus.reset();
+    return nullptr;
+  }
+  return o;
+}
+
 void setFocus(const ObjRef& obj, int id) {
   auto& s = S();
-  if (id < 0 && !obj) {
-    s.focus.clear();
+  if (id == kAllTouches) {
+    if (obj && obj->isValid()) {
+      s.allFocus = obj;
+      s.hasAllFocus = true;
+    } else {
+      s.allFocus.reset();
+      s.hasAllFocus = false;
+      s.focus.clear();
+    }
     return;
   }
   if (!obj || !obj->isValid()) s.focus.erase(id);
@@ -106,7 +133,7 @@ void setFocus(const ObjRef& obj, int id) {
 ObjRef focusOf(int id) {
   auto& s = S();
   auto it = s.focus.find(id);
-  if (it == s.focus.end()) return nullptr;
+  if (it == s.focus.end()) return allFocusObject();
   ObjRef o = it->second.lock();
   if (!o || !o->isValid()) {
     s.focus.erase(it);
@@ -129,7 +156,7 @@ void deliverTouch(const std::string& phase, double x, double y, int id, double t
   auto event = Table::make({{"name", "touch"}, {"phase", phase}, {"x", x}, {"y", y}, {"xStart", ts.xStart},
                             {"yStart", ts.yStart}, {"id", id}, {"time", timeMs}});
   bool ending = phase == "ended" || phase == "cancelled";
-  ObjRef focused = phase == "began" ? nullptr : focusOf(id);
+  ObjRef focused = phase == "began" ? allFocusObject() : focusOf(id);
   if (focused) {
     dispatchTouchTo(focused, event);
   } else {
@@ -164,10 +191,95 @@ void tap(double x, double y, int id) {
   touchEnd(x, y, id);
 }
 
+bool key(const std::string& keyName, const std::string& phase, const std::string& descriptor, bool shift,
+         bool ctrl, bool alt) {
+  auto ev = Table::make({{"name", "key"}, {"keyName", keyName},
+                         {"descriptor", descriptor.empty() ? keyName : descriptor}, {"phase", phase},
+                         {"isShiftDown", shift}, {"isCtrlDown", ctrl}, {"isAltDown", alt},
+                         {"isCommandDown", false}});
+  if (runtime().dispatch(ev, true).truthy()) return true;
+  // Nobody claimed it: the phone's own answer.
+  if (phase == "down") {
+    if (keyName == "back") requestExit();
+    else if (keyName == "volumeUp") audio::setVolume(audio::getVolume(0) + kVolumeStep, 0);
+    else if (keyName == "volumeDown") audio::setVolume(audio::getVolume(0) - kVolumeStep, 0);
+  }
+  return false;
+}
+
 bool key(const std::string& keyName, const std::string& phase, bool shift, bool ctrl, bool alt) {
-  auto ev = Table::make({{"name", "key"}, {"keyName", keyName}, {"phase", phase}, {"isShiftDown", shift},
-                         {"isCtrlDown", ctrl}, {"isAltDown", alt}, {"isCommandDown", false}});
-  return runtime().dispatch(ev, true).truthy();
+  return key(keyName, phase, keyName, shift, ctrl, alt);
+}
+
+void setMultitouch(bool on) { S().multitouch = on; }
+bool multitouch() { return S().multitouch; }
+
+void fingerDown(long long fingerId, double x, double y) {
+  auto& s = S();
+  if (s.fingers.count(fingerId)) return;  // a second down without an up: keep the first
+  // With multitouch off a finger that lands while another is down is never delivered.
+  if (!s.multitouch && (!s.fingers.empty() || s.mouseDown)) return;
+  auto taken = [&](int id) {
+    if (id == kMirrorTouchId && s.mirrorDown) return true;
+    for (auto& [f, t] : s.fingers)
+      if (t == id) return true;
+    return false;
+  };
+  int id = 2;
+  while (taken(id)) ++id;
+  s.fingers[fingerId] = id;
+  touchBegin(x, y, id);
+}
+
+void fingerMove(long long fingerId, double x, double y) {
+  auto it = S().fingers.find(fingerId);
+  if (it != S().fingers.end()) touchMove(x, y, it->second);
+}
+
+void fingerUp(long long fingerId, double x, double y) {
+  auto& s = S();
+  auto it = s.fingers.find(fingerId);
+  if (it == s.fingers.end()) return;
+  int id = it->second;
+  s.fingers.erase(it);
+  touchEnd(x, y, id);
+}
+
+void mouseTouch(const std::string& phase, double x, double y, bool mirrorHeld) {
+  auto& s = S();
+  auto mirrorEnd = [&](double mx, double my) {
+    if (!s.mirrorDown) return;
+    s.mirrorDown = false;
+    touchEnd(mx, my, kMirrorTouchId);
+  };
+  const double mx = 2 * s.mouseX0 - x, my = 2 * s.mouseY0 - y;
+  if (phase == "began") {
+    if (s.mouseDown) return;
+    s.mouseDown = true;
+    s.mouseX0 = x;
+    s.mouseY0 = y;
+    touchBegin(x, y, 1);
+  } else if (phase == "moved") {
+    if (!s.mouseDown) return;
+    touchMove(x, y, 1);
+    // The mirrored finger lands once the drag has left its start point, so the two begin
+    // apart; it follows the mirror point from then on and lifts with the key.
+    bool apart = x != s.mouseX0 || y != s.mouseY0;
+    if (mirrorHeld && !s.mirrorDown && apart && s.multitouch) {
+      s.mirrorDown = true;
+      touchBegin(mx, my, kMirrorTouchId);
+    } else if (mirrorHeld && s.mirrorDown) {
+      touchMove(mx, my, kMirrorTouchId);
+    } else if (!mirrorHeld) {
+      mirrorEnd(mx, my);
+    }
+  } else {
+    if (!s.mouseDown) return;
+    s.mouseDown = false;
+    mirrorEnd(mx, my);
+    if (phase == "cancelled") touchCancel(x, y, 1);
+    else touchEnd(x, y, 1);
+  }
 }
 
 void mouse(const std::string& type, double x, double y, bool primaryDown, bool secondaryDown) {
@@ -180,7 +292,9 @@ void mouse(const std::string& type, double x, double y, bool primaryDown, bool s
 std::string keyNameFor(int code) {
   switch (code) {
     case SDLK_RETURN: case SDLK_KP_ENTER: return "enter";
-    case SDLK_ESCAPE: return "escape";
+    case SDLK_ESCAPE: case SDLK_AC_BACK: case SDLK_AUDIOPREV: return "back";
+    case SDLK_VOLUMEUP: return "volumeUp";
+    case SDLK_VOLUMEDOWN: return "volumeDown";
     case SDLK_BACKSPACE: return "deleteBack";
     case SDLK_DELETE: return "deleteForward";
     case SDLK_TAB: return "tab";
@@ -195,7 +309,6 @@ std::string keyNameFor(int code) {
     case SDLK_RCTRL: return "rightControl";
     case SDLK_LALT: return "leftAlt";
     case SDLK_RALT: return "rightAlt";
-    case SDLK_AC_BACK: return "back";
     default: break;
   }
   std::string n = SDL_GetKeyName(code);
@@ -203,9 +316,19 @@ std::string keyNameFor(int code) {
   return n;
 }
 
+std::string keyDescriptorFor(int code) {
+  std::string n = SDL_GetKeyName(code);
+  return n.empty() ? keyNameFor(code) : n;
+}
+
 void reset() {
   auto& s = S();
   s.focus.clear();
+  s.allFocus.reset();
+  s.hasAllFocus = false;
+  s.multitouch = false;
+  s.fingers.clear();
+  s.mouseDown = s.mirrorDown = false;
   s.touches.clear();
   s.numTaps = 0;
   s.lastTapMs = -1e9;

@@ -47,6 +47,7 @@ struct LoopState {
   std::shared_ptr<const std::vector<Stage>> stages = std::make_shared<const std::vector<Stage>>();
   int stageIds = 0;
   bool quit = false;
+  bool exitRequested = false;
   std::mutex postedMutex;
   std::vector<std::function<void()>> posted;
 };
@@ -134,6 +135,7 @@ void initLoop(const LoopConfig& cfg) {
     s.posted.clear();
   }
   s.quit = false;
+  s.exitRequested = false;
 }
 
 const LoopConfig& loopConfig() { return S().cfg; }
@@ -275,6 +277,14 @@ void runUntilQuit() {
 
 void quit() { S().quit = true; }
 bool quitRequested() { return S().quit; }
+
+void requestExit() {
+  if (S().exitRequested) return;
+  S().exitRequested = true;
+  systemEvent("applicationExit");
+  quit();
+}
+bool exitRequested() { return S().exitRequested; }
 
 void postToLoop(std::function<void()> fn) {
   std::lock_guard<std::mutex> lock(S().postedMutex);

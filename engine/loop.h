@@ -54,6 +54,10 @@ bool advanceUntil(const std::function<bool()>& pred, double maxMs, double stepMs
 void runUntilQuit();
 void quit();
 bool quitRequested();
+// The app asks to end (the native exit request): "applicationExit" is dispatched, then the loop
+// quits. Headless runs record it, so tests can see it; a second request does nothing.
+void requestExit();
+bool exitRequested();
 
 // Queues a function to run on the loop's thread at the start of the next frame; the only
 // way another thread (audio, network workers) may reach loop state.

@@ -34,15 +34,42 @@ const std::vector<DeviceProfile>& deviceProfiles() {
     p.name = "small-tablet";
     p.pixelWidth = 768; p.pixelHeight = 1024; p.model = "Zorvel Tablet Mini";
     v.push_back(p);
+    // Other systems, simulated: same screen as the default phone.
+    p = {};
+    p.name = "android";
+    p.platformName = "Android"; p.platform = "android"; p.buildPlatform = "android";
+    p.platformVersion = "10"; p.model = "Zorvel Android"; p.architecture = "arm64-v8a";
+    p.targetAppStore = "google";
+    v.push_back(p);
+    p.name = "amazon";
+    p.platformVersion = "9"; p.model = "Zorvel Fire"; p.targetAppStore = "amazon";
+    v.push_back(p);
+    p = {};
+    p.name = "ios";
+    p.platformName = "iPhone OS"; p.platform = "ios"; p.buildPlatform = "ios";
+    p.platformVersion = "14.2"; p.model = "Zorvel iPhone"; p.architecture = "arm64";
+    p.targetAppStore = "apple";
+    v.push_back(p);
+    p.name = "tvos";
+    p.platformName = "tvOS"; p.platform = "tvos"; p.buildPlatform = "tvos";
+    p.model = "Zorvel TV";
+    v.push_back(p);
     return v;
   }();
   return profiles;
 }
 
-bool findDeviceProfile(const std::string& name, DeviceProfile& out) {
+bool findDeviceProfile(const std::string& nameIn, DeviceProfile& out) {
+  std::string name = nameIn, version;
+  if (auto colon = nameIn.find(':'); colon != std::string::npos) {
+    name = nameIn.substr(0, colon);
+    version = nameIn.substr(colon + 1);
+    if (version.empty()) return false;
+  }
   for (auto& p : deviceProfiles())
     if (p.name == name) {
       out = p;
+      if (!version.empty()) out.platformVersion = version;
       return true;
     }
   return false;
@@ -103,6 +130,15 @@ bool getEnv(const std::string& name, std::string& out) {
   out = v;
   return true;
 }
+
+namespace {
+std::string& uiVisibility() {
+  static std::string v;
+  return v;
+}
+}  // namespace
+void setSystemUiVisibility(const std::string& mode) { uiVisibility() = mode; }
+const std::string& systemUiVisibility() { return uiVisibility(); }
 
 double memoryKB() {
   FILE* f = std::fopen("/proc/self/statm", "r");

@@ -31,6 +31,7 @@ struct DeviceProfile {
   double rightInset = 0;
   std::string platformName = "Linux";  // system.getInfo("platformName")
   std::string platform = "linux";      // the running system, lower case
+  std::string platformVersion = "";    // system.getInfo("platformVersion"), e.g. "10" or "4.4.2"
   std::string buildPlatform = "linux"; // the system the app was built for
   std::string environment = "simulator";
   std::string model = "Zorvel Phone";
@@ -40,9 +41,12 @@ struct DeviceProfile {
   double androidDisplayHeightInches = 0;
 };
 
-// The profiles `--device` can name; the first is the default.
+// The profiles `--device` can name; the first is the default. "android", "ios", "tvos" and
+// "amazon" simulate those systems (their platform names, versions and stores), so the
+// platform-dependent paths of the kit run on the desktop.
 const std::vector<DeviceProfile>& deviceProfiles();
-// Finds a profile by name; false when there is none of that name.
+// Finds a profile by name; false when there is none of that name. "NAME:VERSION" picks the
+// profile with another platformVersion ("android:4.1").
 bool findDeviceProfile(const std::string& name, DeviceProfile& out);
 
 struct ScreenMetrics {
@@ -71,5 +75,10 @@ bool getEnv(const std::string& name, std::string& out);
 // Process memory in use, in kilobytes (resident set), and a collection hook (nothing to
 // collect in C++, kept for the kit's measurement).
 double memoryKB();
+
+// The system-UI visibility mode last asked for (Android's "immersiveSticky", "lowProfile", ...);
+// the desktop only records it. Empty until set.
+void setSystemUiVisibility(const std::string& mode);
+const std::string& systemUiVisibility();
 
 }  // namespace engine

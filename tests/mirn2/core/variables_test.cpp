@@ -112,3 +112,33 @@ TEST(Variables, DeviceFlagsComeFromTheArchitectureOnADevice) {
   EXPECT_TRUE(mirn::onAmazon);
   EXPECT_EQ(mirn::onAndroidTV, Value("yes"));
 }
+
+TEST(Variables, SimulatedSystemsSetTheirPlatformFlags) {
+  struct Case {
+    const char* profile;
+    bool android, amazon, ios, appleTV;
+    const char* version;
+  } cases[] = {
+      {"android", true, false, false, false, "10"},
+      {"android:4.1", true, false, false, false, "4.1"},
+      {"amazon", true, true, false, false, "9"},
+      {"ios", false, false, true, false, "14.2"},
+      {"tvos", false, false, false, true, "14.2"},
+      {"phone", false, false, false, false, ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    DeviceProfile d = profile(c.profile);
+    EXPECT_EQ(d.platformVersion, c.version);
+    setSystem(ContentConfig{}, d);
+    mirn::computeVariables();
+    EXPECT_EQ(mirn::onAndroid, c.android);
+    EXPECT_EQ(mirn::onAmazon, c.amazon);
+    EXPECT_EQ(mirn::oniOS, c.ios);
+    EXPECT_EQ(mirn::onAppleTV, c.appleTV);
+    EXPECT_TRUE(mirn::onSimulator);
+  }
+  DeviceProfile d;
+  EXPECT_FALSE(findDeviceProfile("android:", d));
+  EXPECT_FALSE(findDeviceProfile("pager", d));
+}

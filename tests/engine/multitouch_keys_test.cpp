@@ -1,0 +1,151 @@
+// Fingers and the multitouch switch, focus of every touch on one object, the mirrored second
+// finger of the desktop, and the platform's answer to unclaimed back and volume keys.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include "engine/audio.h"
+#include "engine/display.h"
+#include "engine/events.h"
+#include "engine/input.h"
+#include "engine/loop.h"
+#include "support/headless.h"
+
+using namespace engine;
+using namespace engine::input;
+
+namespace {
+struct Touch {
+  std::string phase;
+  int id;
+  double x, y;
+};
+// Records every touch that reaches obj.
+std::vector<Touch>& recordTouches(const ObjRef& obj, std::vector<Touch>& log) {
+  obj->addEventListener("touch", Value(fn([&log](const Args& a) {
+                          log.push_back({a[0].get("phase").asString(), a[0].get("id").asInt(),
+                                         a[0].get("x").asNumber(), a[0].get("y").asNumber()});
+                          return true;
+                        })));
+  return log;
+}
+}  // namespace
+
+TEST(Multitouch, SwitchOffDropsASecondFingerUntilItLifts) {
+  zvtest::HeadlessApp app({.render = false});
+  std::vector<Touch> log;
+  recordTouches(newRect(nullptr, 320, 480, 640, 960), log);
+
+  EXPECT_FALSE(multitouch()) << "off at start, as on a phone";
+  fingerDown(900, 100, 100);
+  fingerDown(901, 200, 200);  // dropped
+  fingerMove(901, 210, 210);
+  fingerUp(901, 220, 220);
+  fingerUp(900, 100, 100);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].id, 2) << "fingers take ids from 2; the mouse keeps 1";
+
+  log.clear();
+  setMultitouch(true);
+  fingerDown(900, 100, 100);
+  fingerDown(901, 200, 200);
+  fingerMove(901, 250, 200);
+  fingerUp(900, 100, 100);
+  fingerDown(902, 300, 300);  // reuses the freed id
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[1].id, 3);
+  EXPECT_EQ(log[2].phase, "moved");
+  EXPECT_EQ(log[2].id, 3);
+  EXPECT_EQ(log[4].id, 2);
+}
+
+TEST(Multitouch, FocusOfEveryTouchGoesToOneObjectUntilReleased) {
+  zvtest::HeadlessApp app({.render = false});
+  std::vector<Touch> small, other;
+  auto a = newRect(nullptr, 100, 100, 50, 50);
+  auto b = newRect(nullptr, 400, 400, 50, 50);
+  recordTouches(a, small);
+  recordTouches(b, other);
+  setFocus(a, kAllTouches);
+  touchBegin(400, 400, 5);  // on b, but every touch is a's
+  touchEnd(400, 400, 5);
+  touchBegin(400, 400, 6);
+  EXPECT_EQ(small.size(), 3u);
+  EXPECT_TRUE(other.empty());
+  setFocus(nullptr, kAllTouches);
+  touchEnd(400, 400, 6);
+  touchBegin(400, 400, 7);
+  EXPECT_EQ(other.size(), 2u) << "released: hit-testing again";
+
+  // A focused object that goes away releases the focus with it.
+  setFocus(a, kAllTouches);
+  a->removeSelf();
+  touchBegin(400, 400, 8);
+  EXPECT_EQ(other.size(), 3u);
+}
+
+TEST(Multitouch, MirrorKeyAddsASecondFingerMirroredAboutTheDragStart) {
+  zvtest::HeadlessApp app({.render = false});
+  std::vector<Touch> log;
+  recordTouches(newRect(nullptr, 320, 480, 640, 960), log);
+  setMultitouch(true);
+  mouseTouch("began", 300, 400, true);
+  mouseTouch("moved", 310, 400, true);  // finger 1 moves, then the mirror lands at 290
+  mouseTouch("moved", 350, 420, true);
+  mouseTouch("moved", 360, 420, false);  // key let go: the mirror lifts
+  mouseTouch("ended", 360, 420, false);
+  std::vector<std::string> seen;
+  for (auto& t : log) seen.push_back(t.phase + std::to_string(t.id));
+  EXPECT_EQ(seen, (std::vector<std::string>{"began1", "moved1", "began2", "moved1", "moved2", "moved1", "ended2",
+                                            "ended1"}));
+  EXPECT_DOUBLE_EQ(log[2].x, 290);
+  EXPECT_DOUBLE_EQ(log[4].x, 250);
+  EXPECT_DOUBLE_EQ(log[4].y, 380);
+
+  log.clear();
+  setMultitouch(false);
+  mouseTouch("began", 300, 400, true);
+  mouseTouch("moved", 350, 400, true);
+  mouseTouch("ended", 350, 400, true);
+  EXPECT_EQ(log.size(), 3u) << "no second finger while multitouch is off";
+}
+
+TEST(Keys, UnclaimedBackExitsAndVolumeKeysStepTheVolume) {
+  zvtest::HeadlessApp app({.render = false});
+  std::vector<std::string> systemEvents;
+  runtime().add("system", Value(fn([&](const Args& a) { systemEvents.push_back(a[0].get("type").asString()); })));
+  TableRef seen;
+  Value claimer = Value(fn([&](const Args& a) {
+    seen = a[0].table();
+    return true;
+  }));
+
+  runtime().add("key", claimer);
+  EXPECT_TRUE(key("back", "down", "Escape", false, false, false));
+  EXPECT_EQ(seen->str("descriptor"), "Escape");
+  EXPECT_FALSE(exitRequested()) << "a claimed back key does nothing more";
+  audio::setVolume(0.5);
+  EXPECT_TRUE(key("volumeUp", "down"));
+  EXPECT_DOUBLE_EQ(audio::getVolume(), 0.5);
+  runtime().remove("key", claimer);
+
+  EXPECT_FALSE(key("volumeUp", "down"));
+  EXPECT_NEAR(audio::getVolume(), 0.6, 1e-9);
+  key("volumeUp", "up");
+  EXPECT_NEAR(audio::getVolume(), 0.6, 1e-9) << "one step per press";
+  key("volumeDown", "down");
+  key("volumeDown", "down");
+  EXPECT_NEAR(audio::getVolume(), 0.4, 1e-9);
+
+  EXPECT_FALSE(key("back", "down"));
+  EXPECT_TRUE(exitRequested());
+  EXPECT_TRUE(quitRequested());
+  key("back", "down");
+  EXPECT_EQ(systemEvents, (std::vector<std::string>{"applicationExit"})) << "one exit, however many requests";
+
+  EXPECT_EQ(keyNameFor(SDLK_ESCAPE), "back");
+  EXPECT_EQ(keyNameFor(SDLK_AC_BACK), "back");
+  EXPECT_EQ(keyNameFor(SDLK_VOLUMEUP), "volumeUp");
+  EXPECT_EQ(keyNameFor(SDLK_VOLUMEDOWN), "volumeDown");
+  EXPECT_EQ(keyDescriptorFor(SDLK_ESCAPE), "Escape");
+}
