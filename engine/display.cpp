@@ -7,8 +7,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/dash.h"
 #include "engine/image.h"
 #include "engine/log.h"
+#include "engine/mask.h"
 #include "engine/loop.h"
 #include "engine/text.h"
 
@@ -394,6 +396,7 @@ bool DisplayObject::getNative(std::string_view k, Value& out) const {
     case 'i':
       if (k == "isVisible") return out = visible_, true;
       if (k == "isHitTestable") return out = hitTestable_, true;
+      if (getMaskProperty(*this, k, out)) return true;
       break;
     case 'w':
       if (k == "width") return out = width(), true;
@@ -412,9 +415,13 @@ bool DisplayObject::getNative(std::string_view k, Value& out) const {
       break;
     case 's':
       if (k == "strokeWidth") return out = strokeWidth_, true;
+      if (k == "strokeDash") return out = strokeDashValue(*this), true;
       break;
     case 'b':
       if (k == "blendMode") return out = blendName(blend_), true;
+      break;
+    case 'm':
+      if (getMaskProperty(*this, k, out)) return true;
       break;
     case 'p':
       if (k == "parent") {
@@ -455,6 +462,10 @@ bool DisplayObject::setNative(std::string_view k, const Value& v) {
     case 'i':
       if (k == "isVisible") return setVisible(v.truthy()), true;
       if (k == "isHitTestable") return setHitTestable(v.truthy()), true;
+      if (setMaskProperty(*this, k, v)) return true;
+      break;
+    case 'm':
+      if (setMaskProperty(*this, k, v)) return true;
       break;
     case 'w':
       if (k == "width") { if (v.isNumber()) setWidth(v.asNumber()); return true; }
@@ -467,6 +478,7 @@ bool DisplayObject::setNative(std::string_view k, const Value& v) {
       break;
     case 's':
       if (k == "strokeWidth") return num(&DisplayObject::setStrokeWidth);
+      if (k == "strokeDash") return setStrokeDashValue(*this, v), true;
       if (k == "stroke") {
         Paint p;
         if (paintFromValue(v, p)) setStroke(p);
@@ -1056,6 +1068,8 @@ void defaultRemove(const ObjRef& obj) {
   obj->onRemoved();
   obj->valid_ = false;
   obj->physicsBody.reset();
+  obj->maskEffect.reset();
+  obj->dashEffect.reset();
   obj->listeners_.clear();  // listeners may hold the object itself
   obj->parent_.reset();
   s.removing.erase(obj.get());

@@ -76,6 +76,8 @@ const char* kindName(Kind k);
 
 class Group;
 using GroupRef = std::shared_ptr<Group>;
+struct StrokeDash;  // engine/dash.h
+struct Mask;        // engine/mask.h
 
 // ---- DisplayObject -------------------------------------------------------------------------
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
@@ -177,6 +179,11 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   // An opaque slot for a subsystem's state tied to this object (the physics body).
   std::shared_ptr<void> physicsBody;
+  // Drawing effects, set through engine/dash.h and engine/mask.h; null when none.
+  std::shared_ptr<const StrokeDash> dashEffect;
+  std::shared_ptr<Mask> maskEffect;
+  // Counts as a change on screen (for effects whose state lives outside the object).
+  void markChanged() { touched(); }
 
   // Bumped by every change that alters what is drawn (renderer caches test it).
   unsigned long long revision() const { return revision_; }

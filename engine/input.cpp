@@ -14,6 +14,7 @@
 #include "engine/display.h"
 #include "engine/events.h"
 #include "engine/loop.h"
+#include "engine/mask.h"
 
 namespace engine {
 
@@ -47,6 +48,10 @@ void collect(const ObjRef& o, const Affine& parentM, double x, double y, std::ve
   if (!o->isValid() || (hidden(*o) && !o->isHitTestable())) return;
   Affine m = parentM * o->localTransform();
   double lx, ly;
+  if (o->maskEffect) {
+    m.inverse().apply(x, y, lx, ly);
+    if (o->maskEffect->hitTestMasked && maskCoverage(*o, lx, ly) < 0.5) return;
+  }
   if (o->isGroup()) {
     Affine cm = m * childOffset(*o);
     if (o->kind() == Kind::Container) {

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
+#include "engine/dash.h"
 #include "engine/image.h"
 #include "engine/log.h"
+#include "engine/mask.h"
 #include "engine/loop.h"
 #include "engine/system.h"
 #include "engine/text.h"
@@ -165,8 +168,27 @@ void fillTriangles(Ctx& cx, const std::vector<SDL_FPoint>& pts, const std::vecto
   SDL_RenderGeometry(cx.r, st, gVerts.data(), static_cast<int>(gVerts.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
+void strokeBand(Ctx& cx, const std::vector<SDL_FPoint>& pts, bool closed, double w, const Paint& p, const Bounds& b,
+                const Affine& m, double alpha, BlendMode blend);
+
+// The stroke of a polyline: one band, or the dashes of the object's pattern where it has one.
+void strokePath(Ctx& cx, const DisplayObject& o, const std::vector<SDL_FPoint>& pts, bool closed, double w,
+                const Paint& p, const Bounds& b, const Affine& m, double alpha) {
+  const StrokeDash* dash = strokeDash(o);
+  if (!dash) return strokeBand(cx, pts, closed, w, p, b, m, alpha, o.blendMode());
+  if (pts.size() < 2 || w <= 0 || p.type == Paint::Type::None) return;
+  std::vector<DashPoint> line(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) line[i] = {pts[i].x, pts[i].y};
+  std::vector<SDL_FPoint> piece;
+  for (auto& d : dashPieces(line, closed, *dash, dashPhase(*dash, nowMs()))) {
+    piece.resize(d.size());
+    for (size_t i = 0; i < d.size(); ++i) piece[i] = {d[i].x, d[i].y};
+    strokeBand(cx, piece, false, w, p, b, m, alpha, o.blendMode());
+  }
+}
+
 // A band of width w centred on a polyline (closed or open), as quads with mitred joints.
-void strokePath(Ctx& cx, const std::vector<SDL_FPoint>& pts, bool closed, double w, const Paint& p, const Bounds& b,
+void strokeBand(Ctx& cx, const std::vector<SDL_FPoint>& pts, bool closed, double w, const Paint& p, const Bounds& b,
                 const Affine& m, double alpha, BlendMode blend) {
   size_t n = pts.size();
   if (n < 2 || w <= 0 || p.type == Paint::Type::None) return;
@@ -277,7 +299,7 @@ void drawShape(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
     for (int i = 1; i + 1 < static_cast<int>(gOutline.size()); ++i) gIdx.insert(gIdx.end(), {0, i, i + 1});
     fillTriangles(cx, gOutline, gIdx, o.fill(), b, m, alpha, o.blendMode());
   }
-  if (o.strokeWidth() > 0) strokePath(cx, gOutline, true, o.strokeWidth(), o.stroke(), b, m, alpha, o.blendMode());
+  if (o.strokeWidth() > 0) strokePath(cx, o, gOutline, true, o.strokeWidth(), o.stroke(), b, m, alpha);
 }
 
 void drawImage(Ctx& cx, const ImageObject& im, const Affine& m, double alpha) {
@@ -294,7 +316,7 @@ void drawImage(Ctx& cx, const ImageObject& im, const Affine& m, double alpha) {
   drawQuad(cx, *im.texture(), src, b, m, toSDL(tint, alpha), im.blendMode());
   if (im.strokeWidth() > 0) {
     outlineOf(im, cx.pixelScale, gOutline);
-    strokePath(cx, gOutline, true, im.strokeWidth(), im.stroke(), b, m, alpha, im.blendMode());
+    strokePath(cx, im, gOutline, true, im.strokeWidth(), im.stroke(), b, m, alpha);
   }
 }
 
@@ -325,8 +347,11 @@ void drawLine(Ctx& cx, const LineObject& l, const Affine& m, double alpha) {
   auto& p = l.points();
   gOutline.clear();
   for (size_t i = 0; i + 1 < p.size(); i += 2) gOutline.push_back({static_cast<float>(p[i]), static_cast<float>(p[i + 1])});
-  strokePath(cx, gOutline, false, std::max(l.strokeWidth(), 0.0), l.stroke(), l.localBounds(), m, alpha, l.blendMode());
+  strokePath(cx, l, gOutline, false, std::max(l.strokeWidth(), 0.0), l.stroke(), l.localBounds(), m, alpha);
 }
+
+void drawContent(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha);
+void drawMasked(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha);
 
 void drawNode(Ctx& cx, const DisplayObject& o, const Affine& parentM, double parentAlpha) {
   if (!o.isVisible() || o.alpha() <= 0) return;
@@ -334,6 +359,11 @@ void drawNode(Ctx& cx, const DisplayObject& o, const Affine& parentM, double par
   Affine m = parentM * o.localTransform();
   if (!o.isGroup() && outsideView(cx, o, m)) return;
   cx.stats->objectsDrawn++;
+  if (o.maskEffect && o.maskEffect->image) return drawMasked(cx, o, m, alpha);
+  drawContent(cx, o, m, alpha);
+}
+
+void drawContent(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
   switch (o.kind()) {
     case Kind::Group:
       for (auto& c : static_cast<const Group&>(o).children()) drawNode(cx, *c, m, alpha);
@@ -391,7 +421,117 @@ void drawNode(Ctx& cx, const DisplayObject& o, const Affine& parentM, double par
       break;
   }
 }
+SDL_Surface* offscreen(SDL_Renderer* r, int w, int h, const std::function<void(SDL_Renderer*)>& draw);
+
+// A masked object: drawn alone into pixels, cut by its mask, and kept as one texture that is
+// drawn again while nothing in it changes. Whole-pixel moves reuse the composite.
+void drawMasked(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
+  Mask& mask = *o.maskEffect;
+  double ix = std::floor(m.tx), iy = std::floor(m.ty);
+  Affine rel = m;
+  rel.tx -= ix, rel.ty -= iy;
+  uint64_t sig = drawSignature(o);
+  auto& c = mask.cache;
+  bool fresh = c.texture && c.signature == sig && c.a == rel.a && c.b == rel.b && c.c == rel.c && c.d == rel.d &&
+               c.fx == rel.tx && c.fy == rel.ty;
+  if (!fresh) {
+    c.texture.reset();
+    Bounds lb = maskedBounds(o);
+    double xs[4], ys[4];
+    rel.apply(lb.xMin, lb.yMin, xs[0], ys[0]);
+    rel.apply(lb.xMax, lb.yMin, xs[1], ys[1]);
+    rel.apply(lb.xMax, lb.yMax, xs[2], ys[2]);
+    rel.apply(lb.xMin, lb.yMax, xs[3], ys[3]);
+    int x0 = static_cast<int>(std::floor(*std::min_element(xs, xs + 4)));
+    int y0 = static_cast<int>(std::floor(*std::min_element(ys, ys + 4)));
+    int x1 = static_cast<int>(std::ceil(*std::max_element(xs, xs + 4)));
+    int y1 = static_cast<int>(std::ceil(*std::max_element(ys, ys + 4)));
+    // Never larger than a few screens: beyond that only the part on screen is made.
+    constexpr int kMaxSide = 4096;
+    if (x1 - x0 > kMaxSide || y1 - y0 > kMaxSide) {
+      x0 = std::max(x0, static_cast<int>(cx.view.x - ix)), y0 = std::max(y0, static_cast<int>(cx.view.y - iy));
+      x1 = std::min(x1, static_cast<int>(cx.view.x + cx.view.w - ix)), y1 = std::min(y1, static_cast<int>(cx.view.y + cx.view.h - iy));
+    }
+    if (x1 <= x0 || y1 <= y0) return;
+    Affine shift{1, 0, 0, 1, static_cast<double>(-x0), static_cast<double>(-y0)};
+    Affine toTarget = shift * rel;
+    SDL_Surface* px = offscreen(cx.r, x1 - x0, y1 - y0, [&](SDL_Renderer* r) {
+      Ctx sub{r, cx.pixelScale, false, {}, cx.stats, {0, 0, x1 - x0, y1 - y0}};
+      drawContent(sub, o, toTarget, 1);
+    });
+    if (!px) return;
+    applyMask(px, o, toTarget.inverse());
+    c.texture = textureFromSurface(px);
+    c.signature = sig;
+    c.a = rel.a, c.b = rel.b, c.c = rel.c, c.d = rel.d, c.fx = rel.tx, c.fy = rel.ty;
+    c.px = x0, c.py = y0;
+    if (cx.clipping) SDL_RenderSetClipRect(cx.r, &cx.clip);
+  }
+  if (!c.texture) return;
+  Texture& t = *c.texture;
+  SDL_Rect src{0, 0, t.pixelW, t.pixelH};
+  Bounds box{c.px + ix, c.py + iy, c.px + ix + t.pixelW, c.py + iy + t.pixelH};
+  drawQuad(cx, t, src, box, Affine{}, toSDL({1, 1, 1, 1}, alpha), o.blendMode());
+}
+
+// Draws into a transparent target texture and reads it back as straight (not premultiplied)
+// RGBA32 pixels; the renderer's own target, viewport and clip come back as they were.
+SDL_Surface* offscreen(SDL_Renderer* r, int w, int h, const std::function<void(SDL_Renderer*)>& draw) {
+  if (!r || w <= 0 || h <= 0) return nullptr;
+  SDL_Texture* prev = SDL_GetRenderTarget(r);
+  SDL_Rect prevClip;
+  SDL_RenderGetClipRect(r, &prevClip);
+  SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!target || SDL_SetRenderTarget(r, target) != 0) {
+    logLine(std::string("render: no offscreen target: ") + SDL_GetError());
+    if (target) SDL_DestroyTexture(target);
+    return nullptr;
+  }
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+  SDL_RenderSetClipRect(r, nullptr);
+  SDL_RenderClear(r);
+  draw(r);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (s && SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
+    logLine(std::string("render: cannot read an offscreen target: ") + SDL_GetError());
+    SDL_FreeSurface(s);
+    s = nullptr;
+  }
+  SDL_SetRenderTarget(r, prev);
+  SDL_RenderSetClipRect(r, prevClip.w > 0 && prevClip.h > 0 ? &prevClip : nullptr);
+  SDL_DestroyTexture(target);
+  if (!s) return nullptr;
+  // Blending over transparency leaves colour multiplied by coverage: undo that.
+  for (int y = 0; y < h; ++y) {
+    Uint8* row = static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+    for (int x = 0; x < w; ++x) {
+      Uint8* q = row + 4 * x;
+      if (q[3] == 0 || q[3] == 255) continue;
+      for (int k = 0; k < 3; ++k) q[k] = static_cast<Uint8>(std::min(255, (q[k] * 255 + q[3] / 2) / q[3]));
+    }
+  }
+  return s;
+}
 }  // namespace
+
+SDL_Surface* drawOffscreen(int w, int h, const std::function<void(SDL_Renderer*)>& draw) {
+  SDL_Renderer* r = sdlRenderer();
+  if (!r) {
+    logLine("render: offscreen drawing needs a running front end");
+    return nullptr;
+  }
+  return offscreen(r, w, h, draw);
+}
+
+void drawObject(SDL_Renderer* r, const DisplayObject& o, const Affine& contentToPixels, int targetW, int targetH) {
+  auto& s = S();
+  const ScreenMetrics& sm = screen();
+  Ctx cx{r, sm.scaleFactor, false, {}, &s.stats, {0, 0, targetW, targetH}};
+  Affine parentM = contentToPixels;
+  if (auto p = o.parent()) parentM = contentToPixels * p->contentTransform() * childOffset(*p);
+  drawNode(cx, o, parentM, 1);
+}
 
 void drawDisplayList(SDL_Renderer* r) {
   auto& s = S();
@@ -442,6 +582,7 @@ void setBackground(const Color& c) {
   S().background = c;
   markDirty();
 }
+const Color& background() { return S().background; }
 
 bool drawFrame() {
   auto& s = S();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,21 @@ bool active();
 RenderBackend* backend();
 SDL_Renderer* sdlRenderer();
 void setBackground(const Color& c);
+const Color& background();
 
 // Draws the display list and shows it, changed or not; false without a front end.
 bool drawFrame();
 // Draws the display list into the current target of an SDL renderer with the
 // content-to-pixel transform of engine::screen() (for tools that own their renderer).
 void drawDisplayList(SDL_Renderer* r);
+
+// Offscreen drawing: draw runs with the renderer's target set to a transparent w by h pixel
+// texture, which comes back as straight-alpha RGBA32 pixels (the caller frees them). nullptr
+// with a diagnostic when no front end runs.
+SDL_Surface* drawOffscreen(int w, int h, const std::function<void(SDL_Renderer*)>& draw);
+// Draws one object and what it holds as it shows on the stage (its ancestors' transforms, not
+// their alpha or visibility) through contentToPixels, into a target of that pixel size.
+void drawObject(SDL_Renderer* r, const DisplayObject& o, const Affine& contentToPixels, int targetW, int targetH);
 
 // The frame as it stands (drawn first when something changed since the last one): a PNG
 // file, whole RGBA pixels, or one pixel at a content point.
