@@ -12,6 +12,7 @@
 #include "engine/audio.h"
 #include "engine/image.h"
 #include "engine/log.h"
+#include "engine/mask.h"
 #include "engine/modules.h"
 #include "engine/system.h"
 #include "mirn2/core/extensions/display.h"
@@ -52,32 +53,10 @@ void show(const ObjRef& o, bool vis) {
 std::string typeOf(const GroupRef& b) { return b->get("buttonType").toString(); }
 bool sticky(const GroupRef& b) { return typeOf(b) != "push"; }
 
-// Touch masks: the mask's pixels decide where a touch may begin (white takes it, black and the
-// area outside the mask let it through). Kept beside the button, dropped when it goes.
-std::unordered_map<const DisplayObject*, engine::TextureRef>& masks() {
-  static std::unordered_map<const DisplayObject*, engine::TextureRef> m;
-  return m;
-}
-
-bool maskTakes(const GroupRef& b, double cx, double cy) {
-  auto it = masks().find(b.get());
-  if (it == masks().end() || !it->second || !it->second->surface) return true;
-  const auto& tex = *it->second;
-  double lx, ly;
-  b->contentToLocal(cx, cy, lx, ly);
-  double sx = b->get("maskScaleX").asNumber(1), sy = b->get("maskScaleY").asNumber(1);
-  double mw = b->get("touchMaskW").asNumber(tex.pixelW), mh = b->get("touchMaskH").asNumber(tex.pixelH);
-  if (sx == 0 || sy == 0 || mw <= 0 || mh <= 0) return false;
-  double u = lx / sx + mw / 2, v = ly / sy + mh / 2;  // in mask units
-  if (u < 0 || v < 0 || u >= mw || v >= mh) return false;
-  int px = static_cast<int>(u * tex.pixelW / mw), py = static_cast<int>(v * tex.pixelH / mh);
-  SDL_Surface* s = tex.surface;
-  if (px < 0 || py < 0 || px >= s->w || py >= s->h) return false;
-  Uint32 pixel = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + py * s->pitch + px * 4);
-  Uint8 r, g, bl, a;
-  SDL_GetRGBA(pixel, s->format, &r, &g, &bl, &a);
-  return a > 0 && (r + g + bl) / 3 >= 128;
-}
+// Touch masks are the engine's masks: white shows the button and takes touches, black and the
+// area outside the mask hide it and let touches through. This check covers touches delivered
+// straight to the button, past hit-testing.
+bool maskTakes(const GroupRef& b, double cx, double cy) { return engine::maskTakesTouch(*b, cx, cy); }
 
 void playSound(const Value& s) {
   if (s.isFunction()) s.call();
@@ -188,9 +167,10 @@ GroupRef newButton(const GroupRef& parentGroup, const TableRef& params, const Ta
   if (Value mask = rec->get("touchMask"); mask.isString()) {
     double mw = rec->num("touchMaskW", 0), mh = rec->num("touchMaskH", 0);
     double sx = mw > 0 ? w / mw : 1, sy = mh > 0 ? h / mh : 1;
-    b->set("maskScaleX", sx);
-    b->set("maskScaleY", sy);
-    if (auto tex = engine::loadTexture(mask.asString(), dir)) masks()[b.get()] = tex;
+    if (engine::setMask(b, mask.asString(), dir)) {
+      b->set("maskScaleX", sx);
+      b->set("maskScaleY", sy);
+    }
   }
 
   auto dress = [&](const ObjRef& o, const std::string& st, const char* fillKey) {
@@ -268,7 +248,6 @@ GroupRef newButton(const GroupRef& parentGroup, const TableRef& params, const Ta
                         if (auto self = weak.lock()) {
                           releaseAllFocus(self);
                           self->set("isFocus", false);
-                          masks().erase(self.get());
                         }
                       })));
   attachMethods(b);

@@ -400,6 +400,33 @@ TEST_F(Buttons, TouchMaskLetsTouchesOnItsDarkPartThrough) {
   EXPECT_EQ(floor.phases.size(), 2u);
 }
 
+TEST(ButtonsDrawn, TouchMaskAlsoLimitsWhatIsDrawn) {
+  zvtest::HeadlessApp app;
+  easyIFC();
+  // Mask: left half white, right half black; the button fills 200 by 100 around (320, 480).
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 20, 10, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 255));
+  SDL_Rect left{0, 0, 10, 10};
+  SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+  ASSERT_EQ(IMG_SavePNG(s, app.tempPath("mask.png").c_str()), 0);
+  SDL_FreeSurface(s);
+  auto opts = [](bool masked) {
+    auto t = Table::make({{"baseFolder", "TemporaryDirectory"}});
+    if (masked) t->set("touchMask", "mask.png"), t->set("touchMaskW", 20), t->set("touchMaskH", 10);
+    return t;
+  };
+  presetPush(nullptr, "default", 320, 200, 200, 100, "", {}, opts(false));
+  presetPush(nullptr, "default", 320, 480, 200, 100, "", {}, opts(true));
+  app.frame();
+  auto lit = [&](double x, double y) {
+    auto p = app.pixel(x, y);
+    return p[0] + p[1] + p[2] > 30;
+  };
+  ASSERT_TRUE(lit(280, 200) && lit(380, 200)) << "the unmasked button shows on both halves";
+  EXPECT_TRUE(lit(280, 480));
+  EXPECT_FALSE(lit(380, 480)) << "the dark half of the mask hides the button";
+}
+
 TEST_F(Buttons, PlaceRelativePushesButtonsOutwardOnTallerScreens) {
   engine::DeviceProfile tall;
   ASSERT_TRUE(engine::findDeviceProfile("tall-phone", tall));
