@@ -376,14 +376,20 @@ TEST_F(Buttons, SecondFingerOnAHeldButtonAndRemovalReleaseEveryFocusItHolds) {
   EXPECT_EQ(engine::focusOf(2), nullptr);
 }
 
-TEST_F(Buttons, TouchMaskLetsTouchesOnItsDarkPartThrough) {
-  // Mask: left half white (takes touches), right half black.
+// A 20 by 10 mask: left half white, right half black.
+bool writeHalfMask(const std::string& path) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 20, 10, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 255));
   SDL_Rect left{0, 0, 10, 10};
   SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 255, 255, 255));
-  ASSERT_EQ(IMG_SavePNG(s, app.tempPath("mask.png").c_str()), 0);
+  bool ok = IMG_SavePNG(s, path.c_str()) == 0;
   SDL_FreeSurface(s);
+  return ok;
+}
+
+TEST_F(Buttons, TouchMaskLetsTouchesOnItsDarkPartThrough) {
+  // Mask: left half white (takes touches), right half black.
+  ASSERT_TRUE(writeHalfMask(app.tempPath("mask.png")));
 
   Floor floor;
   Recorder rec;
@@ -403,13 +409,8 @@ TEST_F(Buttons, TouchMaskLetsTouchesOnItsDarkPartThrough) {
 TEST(ButtonsDrawn, TouchMaskAlsoLimitsWhatIsDrawn) {
   zvtest::HeadlessApp app;
   easyIFC();
-  // Mask: left half white, right half black; the button fills 200 by 100 around (320, 480).
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 20, 10, 32, SDL_PIXELFORMAT_RGBA32);
-  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 255));
-  SDL_Rect left{0, 0, 10, 10};
-  SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 255, 255, 255));
-  ASSERT_EQ(IMG_SavePNG(s, app.tempPath("mask.png").c_str()), 0);
-  SDL_FreeSurface(s);
+  // The button fills 200 by 100 around (320, 480); the mask hides its right half.
+  ASSERT_TRUE(writeHalfMask(app.tempPath("mask.png")));
   auto opts = [](bool masked) {
     auto t = Table::make({{"baseFolder", "TemporaryDirectory"}});
     if (masked) t->set("touchMask", "mask.png"), t->set("touchMaskW", 20), t->set("touchMaskH", 10);
