@@ -1,0 +1,170 @@
+// The AdMob wrapper: the platform's ids, three flags on every load, fake ads in the simulator.
+#include "mirn2/extras/adHelpers/adMobHelper.h"
+
+#include "engine/display.h"
+#include "engine/modules.h"
+#include "mirn2/core/variables.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::adMobHelper {
+
+using engine::Args;
+using engine::Table;
+using adHelpers::traceText;
+
+namespace {
+
+TableRef defaults() {
+  return Table::make({{"testMode", true}, {"initDelay", 30}, {"verbose", false}, {"fakeBannerHeight", 72},
+                      {"hasUserConsent", false}, {"childSafe", false}, {"designedForFamilies", false},
+                      {"videoAdVolume", 1}});
+}
+
+bool android() { return onAndroid || targetAndroid; }
+Value id(const char* what) {
+  return wrapper().settings()->get(std::string(android() ? "android" : "ios") + what);
+}
+
+TableRef loadParams(const char* idKey) {
+  auto& s = wrapper().settings();
+  auto p = Table::make({{"childSafe", s->get("childSafe")}, {"designedForFamilies", s->get("designedForFamilies")},
+                        {"hasUserConsent", s->get("hasUserConsent")}});
+  p->set("adUnitId", id(idKey));
+  return p;
+}
+
+bool fakeOn() { return adHelpers::fakeAdsEnabled() && adHelpers::fakeModule() != nullptr; }
+
+void load(const char* type, const char* idKey, const Value& listener) {
+  auto& w = wrapper();
+  if (!w.prepared()) return;
+  w.trace(std::string("load") + (type[0] == 'b' ? "Banner" : "Interstitial"), {listener});
+  if (onSimulator) {
+    if (listener.isFunction()) listener.call();
+    return;
+  }
+  w.setLoadedListener(listener);
+  w.plugin().load(type, loadParams(idKey));
+}
+
+}  // namespace
+
+adHelpers::Wrapper& wrapper() {
+  static adHelpers::Wrapper w("adMobHelper", "admob", defaults());
+  return w;
+}
+
+void prepare(bool enabled, const TableRef& params) {
+  auto& w = wrapper();
+  w.initParams = [] {
+    auto& s = wrapper().settings();
+    auto p = Table::make({{"testMode", s->get("testMode")}, {"videoAdVolume", s->get("videoAdVolume")}});
+    p->set("appId", id("AppID"));
+    return p;
+  };
+  w.prepare(enabled, params);
+}
+
+void disableModule(bool doCleaning) { wrapper().disableModule(doCleaning); }
+void listen(const std::string& name, const Value& fn) { wrapper().listen(name, fn); }
+void ignore(const std::string& name) { wrapper().ignore(name); }
+void ignoreAll() { wrapper().ignoreAll(); }
+void loadBanner(const Value& listener) { load("banner", "BannerID", listener); }
+void loadInterstitial(const Value& listener) { load("interstitial", "InterstitialID", listener); }
+
+Value isLoaded(const std::string& adType) {
+  auto& w = wrapper();
+  if (!w.prepared()) return Value();
+  w.trace("isLoaded", {Value(adType)});
+  if (onSimulator) return Value(true);
+  return Value(w.plugin().isLoaded(adType));
+}
+
+Value height() {
+  auto& w = wrapper();
+  if (!w.prepared()) return Value();
+  if (onSimulator) return w.settings()->get("fakeBannerHeight");
+  return Value(w.plugin().height());
+}
+
+Value setVideoAdVolume(double volume) {
+  auto& w = wrapper();
+  if (!w.prepared()) return Value();
+  w.trace("setVideoAdVolume", {Value(volume)});
+  if (onSimulator) return Value();
+  return Value(w.plugin().setVideoAdVolume(volume));
+}
+
+void showBanner(const Value& position, const Value& bgColor) {
+  auto& w = wrapper();
+  if (!w.prepared()) return;
+  Value pos = position.isNil() ? Value("bottom") : position;
+  w.trace("showBanner", {pos, bgColor});
+  if (onSimulator) {
+    if (fakeOn())
+      adHelpers::fakeModule()->get("showBanner").call(
+          {Value("adMob"), id("BannerID"), pos, Value(), w.settings()->get("fakeBannerHeight"), Value(fullw)});
+    return;
+  }
+  w.plugin().show("banner", Table::make({{"y", pos}, {"bgColor", bgColor}}));
+}
+
+void showInterstitial(const Value& onClosed) {
+  auto& w = wrapper();
+  if (!w.prepared()) return;
+  Value done = onClosed.isFunction() ? onClosed : Value(engine::fn([] {}));
+  w.trace("showInterstitial", {onClosed});
+  if (onSimulator) {
+    if (fakeOn())
+      adHelpers::fakeModule()->get("showInterstitial").call({Value("adMob"), id("InterstitialID"), done, Value()});
+    else
+      done.call();
+    return;
+  }
+  w.waitForClose(done);
+  w.plugin().show("interstitial");
+}
+
+void hideBanner() {
+  auto& w = wrapper();
+  if (!w.prepared()) return;
+  w.trace("hideBanner");
+  if (onSimulator) {
+    if (fakeOn()) adHelpers::fakeModule()->get("hideBanner").call();
+    return;
+  }
+  w.plugin().hide("banner");
+}
+
+TableRef moduleTable() {
+  auto t = Table::make();
+  std::weak_ptr<Table> weak = t;
+  t->set("prepare", engine::fn([weak](const Args& a) {
+    prepare(arg(a, 0).truthy(), arg(a, 1).table());
+    auto self = weak.lock();  // disableModule is offered once prepare has run
+    if (self && wrapper().prepared())
+      self->set("disableModule", engine::fn([](const Args& b) { disableModule(arg(b, 0).truthy()); }));
+  }));
+  t->set("listen", engine::fn([](const Args& a) { listen(traceText(arg(a, 0)), arg(a, 1)); }));
+  t->set("ignore", engine::fn([](const Args& a) { ignore(traceText(arg(a, 0))); }));
+  t->set("ignoreAll", engine::fn([] { ignoreAll(); }));
+  t->set("loadBanner", engine::fn([](const Args& a) { loadBanner(arg(a, 0)); }));
+  t->set("loadInterstitial", engine::fn([](const Args& a) { loadInterstitial(arg(a, 0)); }));
+  t->set("isLoaded", engine::fn([](const Args& a) { return isLoaded(traceText(arg(a, 0))); }));
+  t->set("height", engine::fn([] { return height(); }));
+  t->set("setVideoAdVolume", engine::fn([](const Args& a) { return setVideoAdVolume(arg(a, 0).asNumber(1)); }));
+  t->set("showBanner", engine::fn([](const Args& a) { showBanner(arg(a, 0), arg(a, 1)); }));
+  t->set("showInterstitial", engine::fn([](const Args& a) { showInterstitial(arg(a, 0)); }));
+  t->set("hideBanner", engine::fn([] { hideBanner(); }));
+  return t;
+}
+
+namespace {
+const bool reg = engine::registerModule("mirn2/extras/adHelpers/adMobHelper", [] {
+  TableRef t = moduleTable();
+  kit()->set("adMobHelper", Value(t));
+  return Value(t);
+});
+}  // namespace
+
+}  // namespace mirn::adMobHelper

@@ -1,0 +1,187 @@
+// The AppLovin wrapper: the SDK key, banner sizes, rewarded videos, fake ads in the simulator.
+#include "mirn2/extras/adHelpers/appLovinHelper.h"
+
+#include "engine/display.h"
+#include "engine/modules.h"
+#include "engine/system.h"
+#include "mirn2/core/variables.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::appLovinHelper {
+
+using engine::Args;
+using engine::Table;
+using adHelpers::traceText;
+
+namespace {
+
+std::string sdkKeySetting() {
+  std::string v;
+  return engine::getEnv("ZV_APPLOVIN_SDK_KEY", v) && !v.empty() ? v : "YOUR_SDK_KEY";
+}
+
+TableRef defaults() {
+  return Table::make({{"testMode", true}, {"initDelay", 30}, {"verbose", false}, {"fakeBannerHeight", 100},
+                      {"fakeBannerWidth", 640}, {"hasUserConsent", false}, {"sdkKey", sdkKeySetting()}});
+}
+
+bool fakeOn() { return adHelpers::fakeAdsEnabled() && adHelpers::fakeModule() != nullptr; }
+Value sdkKey() { return wrapper().settings()->get("sdkKey"); }
+
+// Simulated banner sizes; the chosen size stays for later fake banners.
+void setFakeSize(const Value& size) {
+  static const std::map<std::string, std::pair<double, double>> sizes = {
+      {"standard", {640, 100}}, {"leader", {1536, 180}}, {"mrec", {640, 500}}};
+  auto it = size.isString() ? sizes.find(size.asString()) : sizes.end();
+  if (it == sizes.end()) return;
+  wrapper().settings()->set("fakeBannerWidth", it->second.first);
+  wrapper().settings()->set("fakeBannerHeight", it->second.second);
+}
+
+void load(const std::string& op, const std::string& type, const Value& listener, const TableRef& params,
+          const std::vector<Value>& traceArgs) {
+  auto& w = wrapper();
+  if (!w.prepared()) return;
+  w.trace(op, traceArgs);
+  if (onSimulator) {
+    if (listener.isFunction()) listener.call();
+    return;
+  }
+  w.setLoadedListener(listener);
+  w.plugin().load(type, params);
+}
+
+}  // namespace
+
+adHelpers::Wrapper& wrapper() {
+  static adHelpers::Wrapper w("appLovinHelper", "applovin", defaults());
+  return w;
+}
+
+void prepare(bool enabled, const TableRef& params) {
+  auto& w = wrapper();
+  w.initParams = [] {
+    auto& s = wrapper().settings();
+    return Table::make({{"sdkKey", s->get("sdkKey")}, {"testMode", s->get("testMode")}, {"verboseLogging", s->get("verbose")}});
+  };
+  w.afterInit = [] { wrapper().plugin().setHasUserConsent(wrapper().settings()->flag("hasUserConsent")); };
+  w.prepare(enabled, params);
+}
+
+void disableModule(bool doCleaning) { wrapper().disableModule(doCleaning); }
+void listen(const std::string& name, const Value& fn) { wrapper().listen(name, fn); }
+void ignore(const std::string& name) { wrapper().ignore(name); }
+void ignoreAll() { wrapper().ignoreAll(); }
+
+void loadBanner(const Value& bannerSizeOrListener, const Value& listener) {
+  bool listenerFirst = bannerSizeOrListener.isFunction();
+  Value size = listenerFirst ? Value() : bannerSizeOrListener;
+  Value l = listenerFirst ? bannerSizeOrListener : listener;
+  if (!wrapper().prepared()) return;
+  if (onSimulator && fakeOn()) setFakeSize(size);
+  auto p = Table::make();
+  if (!size.isNil()) p->set("bannerSize", size);
+  load("loadBanner", "banner", l, p, {size, l});
+}
+
+void loadInterstitial(const Value& listener) { load("loadInterstitial", "interstitial", listener, nullptr, {listener}); }
+void loadRewarded(const Value& listener) { load("loadRewarded", "rewardedVideo", listener, nullptr, {listener}); }
+
+Value isLoaded(const std::string& adType) {
+  auto& w = wrapper();
+  if (!w.prepared()) return Value();
+  w.trace("isLoaded", {Value(adType)});
+  if (onSimulator) return Value(true);
+  return Value(w.plugin().isLoaded(adType == "rewarded" ? "rewardedVideo" : adType));
+}
+
+void showBanner(const Value& position, const Value& placement) {
+  auto& w = wrapper();
+  if (!w.prepared()) return;
+  Value pos = position.isNil() ? Value("top") : position;
+  w.trace("showBanner", {pos, placement});
+  if (onSimulator) {
+    if (fakeOn())
+      adHelpers::fakeModule()->get("showBanner").call({Value("appLovin"), sdkKey(), pos, placement,
+                                                        w.settings()->get("fakeBannerHeight"),
+                                                        w.settings()->get("fakeBannerWidth")});
+    return;
+  }
+  w.plugin().show("banner", Table::make({{"y", pos}, {"placement", placement}}));
+}
+
+void showInterstitial(const Value& placementOrOnClosed, const Value& onClosed) {
+  auto& w = wrapper();
+  if (!w.prepared()) return;
+  bool fnFirst = placementOrOnClosed.isFunction();
+  Value placement = fnFirst ? Value() : placementOrOnClosed;
+  Value given = fnFirst ? placementOrOnClosed : onClosed;
+  Value done = given.isFunction() ? given : Value(engine::fn([] {}));
+  w.trace("showInterstitial", {placement, given});
+  if (onSimulator) {
+    if (fakeOn())
+      adHelpers::fakeModule()->get("showInterstitial").call({Value("appLovin"), sdkKey(), done, placement});
+    else
+      done.call();
+    return;
+  }
+  w.waitForClose(done);
+  w.plugin().show("interstitial", Table::make({{"placement", placement}}));
+}
+
+void showRewarded(const Value& placement) {
+  auto& w = wrapper();
+  if (!w.prepared()) return;
+  w.trace("showRewarded", {placement});
+  if (onSimulator) {
+    if (fakeOn())
+      adHelpers::fakeModule()->get("showRewarded").call({Value("appLovin"), sdkKey(), Value(), Value(), placement});
+    return;
+  }
+  w.waitForClose(Value());  // what the video yields reaches the caller through its own listeners
+  w.plugin().show("rewardedVideo", Table::make({{"placement", placement}}));
+}
+
+void hideBanner() {
+  auto& w = wrapper();
+  if (!w.prepared()) return;
+  w.trace("hideBanner");
+  if (onSimulator) {
+    if (fakeOn()) adHelpers::fakeModule()->get("hideBanner").call();
+    return;
+  }
+  w.plugin().hide("banner");
+}
+
+TableRef moduleTable() {
+  auto t = Table::make();
+  std::weak_ptr<Table> weak = t;
+  t->set("prepare", engine::fn([weak](const Args& a) {
+    prepare(arg(a, 0).truthy(), arg(a, 1).table());
+    auto self = weak.lock();  // disableModule is offered once prepare has run
+    if (self && wrapper().prepared())
+      self->set("disableModule", engine::fn([](const Args& b) { disableModule(arg(b, 0).truthy()); }));
+  }));
+  t->set("listen", engine::fn([](const Args& a) { listen(traceText(arg(a, 0)), arg(a, 1)); }));
+  t->set("ignore", engine::fn([](const Args& a) { ignore(traceText(arg(a, 0))); }));
+  t->set("ignoreAll", engine::fn([] { ignoreAll(); }));
+  t->set("loadBanner", engine::fn([](const Args& a) { loadBanner(arg(a, 0), arg(a, 1)); }));
+  t->set("loadInterstitial", engine::fn([](const Args& a) { loadInterstitial(arg(a, 0)); }));
+  t->set("loadRewarded", engine::fn([](const Args& a) { loadRewarded(arg(a, 0)); }));
+  t->set("isLoaded", engine::fn([](const Args& a) { return isLoaded(traceText(arg(a, 0))); }));
+  t->set("showBanner", engine::fn([](const Args& a) { showBanner(arg(a, 0), arg(a, 1)); }));
+  t->set("showInterstitial", engine::fn([](const Args& a) { showInterstitial(arg(a, 0), arg(a, 1)); }));
+  t->set("showRewarded", engine::fn([](const Args& a) { showRewarded(arg(a, 0)); }));
+  t->set("hideBanner", engine::fn([] { hideBanner(); }));
+  return t;
+}
+
+namespace {
+const bool reg = engine::registerModule("mirn2/extras/adHelpers/appLovinHelper", [] {
+  TableRef t = moduleTable();
+  kit()->set("appLovinHelper", Value(t));
+  return Value(t);
+});
+}  // namespace
+
+}  // namespace mirn::appLovinHelper
