@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
-#include <thread>
 
 #include "engine/events.h"
+#include "engine/http.h"
 #include "engine/json.h"
 #include "engine/log.h"
 #include "engine/loop.h"
@@ -526,16 +526,8 @@ void getLocalAddress(std::function<void(const std::string&, int)> done) {
 }
 
 bool runUntil(const std::function<bool()>& pred, double maxRealMs) {
-  auto begin = std::chrono::steady_clock::now();
-  io();
-  for (;;) {
-    if (pred()) return true;
-    double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-    if (spent >= maxRealMs) return false;
-    if (loopConfig().virtualClock) advance(1000.0 / std::max(1, loopConfig().fps));
-    else runFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  io();  // the network stage exists before the first frame
+  return http::runUntil(pred, maxRealMs);
 }
 
 }  // namespace engine::lan

@@ -11,6 +11,7 @@
 #include "engine/events.h"
 #include "engine/json.h"
 #include "engine/loop.h"
+#include "support/collect.h"
 #include "support/log_capture.h"
 #include "support/loopback.h"
 
@@ -18,31 +19,15 @@ using namespace engine;
 
 namespace {
 
-// Collects the events of one name from the runtime dispatcher while it lives.
-struct Collect {
-  std::string name;
-  std::vector<TableRef> got;
-  Value fn;
-  explicit Collect(std::string n) : name(std::move(n)) {
-    fn = Value(engine::fn([this](const Args& a) {
-      if (auto t = arg(a, 0).table()) got.push_back(t);
-    }));
-    runtime().add(name, fn);
-  }
-  ~Collect() { runtime().remove(name, fn); }
-};
+using zvtest::Collect;
 
 // Loopback only: hosts accept on 127.0.0.1 and beacon to 127.0.0.1.
 class Lan : public ::testing::Test {
  protected:
   void SetUp() override {
     initLoop({.fps = 30, .virtualClock = true});
-    auto& s = lan::settings();
-    s.beaconAddress = "127.0.0.1";
-    s.bindAddress = "127.0.0.1";
-    s.beaconPort = 0;  // the scanning client picks one, the host is told it
-    s.beaconIntervalMs = 50;
-    s.maxMessageBytes = 64 * 1024;
+    zvtest::loopbackLan(0);  // the scanning client picks the beacon port, the host is told it
+    lan::settings().maxMessageBytes = 64 * 1024;
   }
 
   // A client scanning and a host announcing to it, connected; returns the host's peer handle.
@@ -219,26 +204,20 @@ TEST_F(Lan, LocalAddressComesFromALookupConnection) {
   lan::settings().lookupHost = "127.0.0.1";
   lan::settings().lookupPort = ntohs(a.sin_port);
 
-  std::string address = "unset";
-  int port = -1;
-  lan::getLocalAddress([&](const std::string& ad, int p) {
-    address = ad;
-    port = p;
-  });
-  ASSERT_TRUE(lan::runUntil([&] { return port != -1; }, 5000));
+  // The address and port getLocalAddress hands over, once it has.
+  auto lookup = [] {
+    std::pair<std::string, int> got{"unset", -1};
+    lan::getLocalAddress([&got](const std::string& ad, int p) { got = {ad, p}; });
+    EXPECT_TRUE(lan::runUntil([&] { return got.second != -1; }, 5000));
+    return got;
+  };
+  auto [address, port] = lookup();
   EXPECT_EQ(address, "127.0.0.1");
   EXPECT_GT(port, 0);
   ::close(fd);
 
   zvtest::LogCapture log;
   lan::settings().lookupPort = zvtest::unusedPort();
-  port = -1;
-  lan::getLocalAddress([&](const std::string& ad, int p) {
-    address = ad;
-    port = p;
-  });
-  ASSERT_TRUE(lan::runUntil([&] { return port != -1; }, 5000));
-  EXPECT_EQ(address, "");
-  EXPECT_EQ(port, 0);
+  EXPECT_EQ(lookup(), (std::pair<std::string, int>{"", 0}));
   EXPECT_TRUE(log.has("no local address"));
 }

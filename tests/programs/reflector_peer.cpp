@@ -14,6 +14,7 @@
 #include "engine/loop.h"
 #include "engine/modules.h"
 #include "mirn2/extras/reflector/receiver.h"
+#include "support/loopback.h"
 
 using namespace engine;
 
@@ -24,10 +25,7 @@ int main(int argc, char** argv) {
   }
   setPrintHandler([](const std::string& l) { std::fprintf(stderr, "%s\n", l.c_str()); });
   initLoop({.fps = 30, .virtualClock = true});
-  auto& s = lan::settings();
-  s.beaconAddress = "127.0.0.1";
-  s.bindAddress = "127.0.0.1";
-  s.beaconPort = std::atoi(argv[1]);
+  zvtest::loopbackLan(std::atoi(argv[1]));
   int want = std::atoi(argv[2]);
   std::vector<std::string> names(argv + 3, argv + argc);
   int got = 0;

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "engine/lan.h"
+
 namespace zvtest {
 
 // A port with no listener: bound once to learn a free number, then released.
@@ -18,6 +20,16 @@ inline int unusedPort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   ::close(fd);
   return ntohs(a.sin_port);
+}
+
+// The LAN layer on loopback only: hosts accept on 127.0.0.1 and send their beacons there, to
+// beaconPort, every 50 ms.
+inline void loopbackLan(int beaconPort) {
+  auto& s = engine::lan::settings();
+  s.beaconAddress = "127.0.0.1";
+  s.bindAddress = "127.0.0.1";
+  s.beaconPort = beaconPort;
+  s.beaconIntervalMs = 50;
 }
 
 }  // namespace zvtest

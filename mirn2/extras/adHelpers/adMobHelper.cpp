@@ -33,7 +33,6 @@ TableRef loadParams(const char* idKey) {
   return p;
 }
 
-bool fakeOn() { return adHelpers::fakeAdsEnabled() && adHelpers::fakeModule() != nullptr; }
 
 void load(const char* type, const char* idKey, const Value& listener) {
   auto& w = wrapper();
@@ -101,8 +100,8 @@ void showBanner(const Value& position, const Value& bgColor) {
   Value pos = position.isNil() ? Value("bottom") : position;
   w.trace("showBanner", {pos, bgColor});
   if (onSimulator) {
-    if (fakeOn())
-      adHelpers::fakeModule()->get("showBanner").call(
+    if (auto f = adHelpers::Wrapper::fakes())
+      f->get("showBanner").call(
           {Value("adMob"), id("BannerID"), pos, Value(), w.settings()->get("fakeBannerHeight"), Value(fullw)});
     return;
   }
@@ -114,40 +113,14 @@ void showInterstitial(const Value& onClosed) {
   if (!w.prepared()) return;
   Value done = onClosed.isFunction() ? onClosed : Value(engine::fn([] {}));
   w.trace("showInterstitial", {onClosed});
-  if (onSimulator) {
-    if (fakeOn())
-      adHelpers::fakeModule()->get("showInterstitial").call({Value("adMob"), id("InterstitialID"), done, Value()});
-    else
-      done.call();
-    return;
-  }
-  w.waitForClose(done);
-  w.plugin().show("interstitial");
+  w.showInterstitial(done, {Value("adMob"), id("InterstitialID"), done, Value()}, nullptr);
 }
 
-void hideBanner() {
-  auto& w = wrapper();
-  if (!w.prepared()) return;
-  w.trace("hideBanner");
-  if (onSimulator) {
-    if (fakeOn()) adHelpers::fakeModule()->get("hideBanner").call();
-    return;
-  }
-  w.plugin().hide("banner");
-}
+void hideBanner() { wrapper().hideBanner(); }
 
 TableRef moduleTable() {
   auto t = Table::make();
-  std::weak_ptr<Table> weak = t;
-  t->set("prepare", engine::fn([weak](const Args& a) {
-    prepare(arg(a, 0).truthy(), arg(a, 1).table());
-    auto self = weak.lock();  // disableModule is offered once prepare has run
-    if (self && wrapper().prepared())
-      self->set("disableModule", engine::fn([](const Args& b) { disableModule(arg(b, 0).truthy()); }));
-  }));
-  t->set("listen", engine::fn([](const Args& a) { listen(traceText(arg(a, 0)), arg(a, 1)); }));
-  t->set("ignore", engine::fn([](const Args& a) { ignore(traceText(arg(a, 0))); }));
-  t->set("ignoreAll", engine::fn([] { ignoreAll(); }));
+  wrapper().addCommonMembers(t, [](bool e, const TableRef& p) { prepare(e, p); });
   t->set("loadBanner", engine::fn([](const Args& a) { loadBanner(arg(a, 0)); }));
   t->set("loadInterstitial", engine::fn([](const Args& a) { loadInterstitial(arg(a, 0)); }));
   t->set("isLoaded", engine::fn([](const Args& a) { return isLoaded(traceText(arg(a, 0))); }));
@@ -155,7 +128,6 @@ TableRef moduleTable() {
   t->set("setVideoAdVolume", engine::fn([](const Args& a) { return setVideoAdVolume(arg(a, 0).asNumber(1)); }));
   t->set("showBanner", engine::fn([](const Args& a) { showBanner(arg(a, 0), arg(a, 1)); }));
   t->set("showInterstitial", engine::fn([](const Args& a) { showInterstitial(arg(a, 0)); }));
-  t->set("hideBanner", engine::fn([] { hideBanner(); }));
   return t;
 }
 

@@ -25,7 +25,6 @@ TableRef defaults() {
                       {"fakeBannerWidth", 640}, {"hasUserConsent", false}, {"sdkKey", sdkKeySetting()}});
 }
 
-bool fakeOn() { return adHelpers::fakeAdsEnabled() && adHelpers::fakeModule() != nullptr; }
 Value sdkKey() { return wrapper().settings()->get("sdkKey"); }
 
 // Simulated banner sizes; the chosen size stays for later fake banners.
@@ -78,7 +77,7 @@ void loadBanner(const Value& bannerSizeOrListener, const Value& listener) {
   Value size = listenerFirst ? Value() : bannerSizeOrListener;
   Value l = listenerFirst ? bannerSizeOrListener : listener;
   if (!wrapper().prepared()) return;
-  if (onSimulator && fakeOn()) setFakeSize(size);
+  if (onSimulator && adHelpers::Wrapper::fakes()) setFakeSize(size);
   auto p = Table::make();
   if (!size.isNil()) p->set("bannerSize", size);
   load("loadBanner", "banner", l, p, {size, l});
@@ -101,8 +100,8 @@ void showBanner(const Value& position, const Value& placement) {
   Value pos = position.isNil() ? Value("top") : position;
   w.trace("showBanner", {pos, placement});
   if (onSimulator) {
-    if (fakeOn())
-      adHelpers::fakeModule()->get("showBanner").call({Value("appLovin"), sdkKey(), pos, placement,
+    if (auto f = adHelpers::Wrapper::fakes())
+      f->get("showBanner").call({Value("appLovin"), sdkKey(), pos, placement,
                                                         w.settings()->get("fakeBannerHeight"),
                                                         w.settings()->get("fakeBannerWidth")});
     return;
@@ -118,15 +117,7 @@ void showInterstitial(const Value& placementOrOnClosed, const Value& onClosed) {
   Value given = fnFirst ? placementOrOnClosed : onClosed;
   Value done = given.isFunction() ? given : Value(engine::fn([] {}));
   w.trace("showInterstitial", {placement, given});
-  if (onSimulator) {
-    if (fakeOn())
-      adHelpers::fakeModule()->get("showInterstitial").call({Value("appLovin"), sdkKey(), done, placement});
-    else
-      done.call();
-    return;
-  }
-  w.waitForClose(done);
-  w.plugin().show("interstitial", Table::make({{"placement", placement}}));
+  w.showInterstitial(done, {Value("appLovin"), sdkKey(), done, placement}, Table::make({{"placement", placement}}));
 }
 
 void showRewarded(const Value& placement) {
@@ -134,37 +125,19 @@ void showRewarded(const Value& placement) {
   if (!w.prepared()) return;
   w.trace("showRewarded", {placement});
   if (onSimulator) {
-    if (fakeOn())
-      adHelpers::fakeModule()->get("showRewarded").call({Value("appLovin"), sdkKey(), Value(), Value(), placement});
+    if (auto f = adHelpers::Wrapper::fakes())
+      f->get("showRewarded").call({Value("appLovin"), sdkKey(), Value(), Value(), placement});
     return;
   }
   w.waitForClose(Value());  // what the video yields reaches the caller through its own listeners
   w.plugin().show("rewardedVideo", Table::make({{"placement", placement}}));
 }
 
-void hideBanner() {
-  auto& w = wrapper();
-  if (!w.prepared()) return;
-  w.trace("hideBanner");
-  if (onSimulator) {
-    if (fakeOn()) adHelpers::fakeModule()->get("hideBanner").call();
-    return;
-  }
-  w.plugin().hide("banner");
-}
+void hideBanner() { wrapper().hideBanner(); }
 
 TableRef moduleTable() {
   auto t = Table::make();
-  std::weak_ptr<Table> weak = t;
-  t->set("prepare", engine::fn([weak](const Args& a) {
-    prepare(arg(a, 0).truthy(), arg(a, 1).table());
-    auto self = weak.lock();  // disableModule is offered once prepare has run
-    if (self && wrapper().prepared())
-      self->set("disableModule", engine::fn([](const Args& b) { disableModule(arg(b, 0).truthy()); }));
-  }));
-  t->set("listen", engine::fn([](const Args& a) { listen(traceText(arg(a, 0)), arg(a, 1)); }));
-  t->set("ignore", engine::fn([](const Args& a) { ignore(traceText(arg(a, 0))); }));
-  t->set("ignoreAll", engine::fn([] { ignoreAll(); }));
+  wrapper().addCommonMembers(t, [](bool e, const TableRef& p) { prepare(e, p); });
   t->set("loadBanner", engine::fn([](const Args& a) { loadBanner(arg(a, 0), arg(a, 1)); }));
   t->set("loadInterstitial", engine::fn([](const Args& a) { loadInterstitial(arg(a, 0)); }));
   t->set("loadRewarded", engine::fn([](const Args& a) { loadRewarded(arg(a, 0)); }));
@@ -172,7 +145,6 @@ TableRef moduleTable() {
   t->set("showBanner", engine::fn([](const Args& a) { showBanner(arg(a, 0), arg(a, 1)); }));
   t->set("showInterstitial", engine::fn([](const Args& a) { showInterstitial(arg(a, 0), arg(a, 1)); }));
   t->set("showRewarded", engine::fn([](const Args& a) { showRewarded(arg(a, 0)); }));
-  t->set("hideBanner", engine::fn([] { hideBanner(); }));
   return t;
 }
 

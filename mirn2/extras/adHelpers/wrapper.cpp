@@ -131,4 +131,40 @@ void Wrapper::waitForClose(const Value& onClosed) {
   }));
 }
 
+TableRef Wrapper::fakes() { return fakeAdsEnabled() ? fakeModule() : nullptr; }
+
+void Wrapper::hideBanner() {
+  if (!prepared()) return;
+  trace("hideBanner");
+  if (onSimulator) {
+    if (auto f = fakes()) f->get("hideBanner").call();
+    return;
+  }
+  plugin().hide("banner");
+}
+
+void Wrapper::showInterstitial(const Value& done, const std::vector<Value>& fakeArgs, const TableRef& showParams) {
+  if (onSimulator) {
+    if (auto f = fakes()) f->get("showInterstitial").call(fakeArgs);
+    else done.call();
+    return;
+  }
+  waitForClose(done);
+  plugin().show("interstitial", showParams);
+}
+
+void Wrapper::addCommonMembers(const TableRef& t, std::function<void(bool, const TableRef&)> prepareFn) {
+  std::weak_ptr<Table> weak = t;
+  t->set("prepare", engine::fn([this, weak, prepareFn](const Args& a) {
+    prepareFn(arg(a, 0).truthy(), arg(a, 1).table());
+    auto self = weak.lock();
+    if (self && prepared())
+      self->set("disableModule", engine::fn([this](const Args& b) { disableModule(arg(b, 0).truthy()); }));
+  }));
+  t->set("listen", engine::fn([this](const Args& a) { listen(traceText(arg(a, 0)), arg(a, 1)); }));
+  t->set("ignore", engine::fn([this](const Args& a) { ignore(traceText(arg(a, 0))); }));
+  t->set("ignoreAll", engine::fn([this] { ignoreAll(); }));
+  t->set("hideBanner", engine::fn([this] { hideBanner(); }));
+}
+
 }  // namespace mirn::adHelpers

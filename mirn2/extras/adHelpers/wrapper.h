@@ -55,6 +55,17 @@ class Wrapper {
   // and on "closed" (not on an error) runs onClosed when there is one.
   void waitForClose(const Value& onClosed);
 
+  // Shared operations. hideBanner: the fake banner goes in the simulator, the plugin's on a
+  // device. showInterstitial: in the simulator the fake module's showInterstitial with fakeArgs
+  // (or done at once without fakes); on a device the wait for "closed", then the plugin's show.
+  void hideBanner();
+  void showInterstitial(const Value& done, const std::vector<Value>& fakeArgs, const TableRef& showParams);
+  // The simulator's fake module, when the fake-ad switch is on and the module is loaded.
+  static TableRef fakes();
+  // The by-name members both wrappers offer: prepare (which offers disableModule once it has
+  // prepared), listen, ignore, ignoreAll and hideBanner.
+  void addCommonMembers(const TableRef& t, std::function<void(bool, const TableRef&)> prepareFn);
+
   std::function<TableRef()> initParams;
   std::function<void()> afterInit;
 

@@ -15,6 +15,7 @@
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/reflector/receiver.h"
 #include "mirn2/extras/reflector/sender.h"
+#include "support/collect.h"
 #include "support/log_capture.h"
 #include "support/loopback.h"
 
@@ -24,17 +25,8 @@ using namespace engine;
 
 namespace {
 
-struct Collect {
-  std::string name;
-  std::vector<TableRef> got;
-  Value fn;
-  explicit Collect(std::string n) : name(std::move(n)) {
-    fn = Value(engine::fn([this](const Args& a) {
-      if (auto t = arg(a, 0).table()) got.push_back(t);
-    }));
-    runtime().add(name, fn);
-  }
-  ~Collect() { runtime().remove(name, fn); }
+struct Collect : zvtest::Collect {
+  using zvtest::Collect::Collect;
   // Messages (lanMessage) that arrived on a client (no `client` field) with this name.
   std::vector<TableRef> clientMessages(const std::string& msgName) const {
     std::vector<TableRef> out;
@@ -49,11 +41,7 @@ class Reflector : public ::testing::Test {
  protected:
   void SetUp() override {
     initLoop({.fps = 30, .virtualClock = true});
-    auto& s = lan::settings();
-    s.beaconAddress = "127.0.0.1";
-    s.bindAddress = "127.0.0.1";
-    s.beaconPort = zvtest::unusedPort();
-    s.beaconIntervalMs = 50;
+    zvtest::loopbackLan(zvtest::unusedPort());
   }
   static TableRef request(std::initializer_list<Value> names) {
     return Table::make({{"name", "reflect_request"}, {"events", Table::list(names)}});
