@@ -1,13 +1,17 @@
 // Text layout (word wrap, alignment, line breaks) and rasterising through SDL_ttf, with a font
 // cache by (file, pixel size) and an image cache by everything that changes the pixels.
+// Characters the chosen face lacks are drawn from a face fontconfig finds for them: a line is
+// cut into runs of one face, and the runs are measured and drawn side by side on one baseline.
 #include "engine/text.h"
 
 #include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/image.h"
@@ -16,9 +20,19 @@
 namespace engine {
 
 namespace {
+// A face file: its path and the index of the face inside it (collections hold several).
+struct FaceFile {
+  std::string path;
+  long index = 0;
+  bool operator<(const FaceFile& o) const { return std::tie(path, index) < std::tie(o.path, o.index); }
+};
 struct TextState {
   bool init = false;
-  std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  bool fcTried = false;
+  FcConfig* fc = nullptr;
+  std::map<std::pair<FaceFile, int>, TTF_Font*> fonts;
+  std::map<TTF_Font*, int> pixelSize;                 // of every font opened here
+  std::unordered_map<uint32_t, FaceFile> fallbackFor;  // code point -> face ("" path: none)
   std::unordered_map<std::string, std::weak_ptr<TextImage>> images;
   std::unordered_map<std::string, bool> reported;
   unsigned long long frame = 1;
@@ -32,35 +46,166 @@ TextState& S() {
 const char* kDejaVuDirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/",
                              "/usr/share/fonts/TTF/"};
 
-TTF_Font* openFont(const TextOptions& o, int px) {
+bool startFonts() {
   auto& s = S();
   if (!s.init) {
     if (TTF_Init() != 0) {
       logLine(std::string("text: cannot start the font library: ") + TTF_GetError());
-      return nullptr;
+      return false;
     }
     s.init = true;
   }
+  return true;
+}
+
+TTF_Font* openFace(const FaceFile& file, int px) {
+  auto& s = S();
+  px = std::clamp(px, 1, 2000);
+  auto key = std::make_pair(file, px);
+  auto it = s.fonts.find(key);
+  if (it != s.fonts.end()) return it->second;
+  TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), px, file.index);
+  if (!f) logLine("text: cannot open font " + file.path + ": " + TTF_GetError());
+  else s.pixelSize[f] = px;
+  s.fonts[key] = f;
+  return f;
+}
+
+TTF_Font* openFont(const TextOptions& o, int px) {
+  auto& s = S();
+  if (!startFonts()) return nullptr;
   std::string path = fontPath(o.font, o.fontDir);
   if (path.empty()) {
     if (!s.reported[o.font]) logLine("text: font not found: " + o.font);
     s.reported[o.font] = true;
     return nullptr;
   }
-  px = std::clamp(px, 1, 2000);
-  auto key = std::make_pair(path, px);
-  auto it = s.fonts.find(key);
-  if (it != s.fonts.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(path.c_str(), px);
-  if (!f) logLine("text: cannot open font " + path + ": " + TTF_GetError());
-  s.fonts[key] = f;
-  return f;
+  return openFace({path, 0}, px);
+}
+
+// Decodes one UTF-8 sequence at t[i], moving i past it; a malformed byte reads as itself (the
+// face then draws its missing-glyph mark, as it would without fallback).
+uint32_t nextCodePoint(const std::string& t, size_t& i) {
+  auto b = static_cast<unsigned char>(t[i]);
+  int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > t.size()) {
+    ++i;
+    return b;
+  }
+  uint32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k < len; ++k) {
+    auto c = static_cast<unsigned char>(t[i + k]);
+    if ((c >> 6) != 0x2) {
+      ++i;
+      return b;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  i += len;
+  return cp;
+}
+
+// The face fontconfig offers for a code point, checked to hold it; an empty path when none does.
+const FaceFile& fallbackFace(uint32_t cp) {
+  auto& s = S();
+  auto it = s.fallbackFor.find(cp);
+  if (it != s.fallbackFor.end()) return it->second;
+  FaceFile found;
+  if (!s.fcTried) {
+    s.fcTried = true;
+    s.fc = FcInitLoadConfigAndFonts();
+    if (!s.fc) logLine("text: fontconfig cannot start; characters the font lacks draw as boxes");
+  }
+  if (s.fc) {
+    FcPattern* pat = FcPatternCreate();
+    FcCharSet* want = FcCharSetCreate();
+    FcCharSetAddChar(want, cp);
+    FcPatternAddCharSet(pat, FC_CHARSET, want);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(s.fc, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(s.fc, pat, &res);
+    if (match) {
+      FcChar8* file = nullptr;
+      FcCharSet* has = nullptr;
+      int index = 0;
+      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+          FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, cp)) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        found = {reinterpret_cast<const char*>(file), index};
+      }
+      FcPatternDestroy(match);
+    }
+    FcCharSetDestroy(want);
+    FcPatternDestroy(pat);
+  }
+  return s.fallbackFor[cp] = found;
+}
+
+// A piece of a line drawn in one face.
+struct Run {
+  TTF_Font* font;
+  std::string text;
+};
+
+// The line cut into runs: characters the face has stay in it, others go to a fallback face of
+// the same pixel size that has them, or stay in the face (its missing-glyph mark) when none does.
+std::vector<Run> runsOf(TTF_Font* f, const std::string& line) {
+  std::vector<Run> runs;
+  int px = S().pixelSize.count(f) ? S().pixelSize[f] : 0;
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t from = i;
+    uint32_t cp = nextCodePoint(line, i);
+    TTF_Font* face = f;
+    if (cp >= 0x20 && px > 0 && !TTF_GlyphIsProvided32(f, cp)) {
+      const FaceFile& alt = fallbackFace(cp);
+      if (!alt.path.empty())
+        if (TTF_Font* af = openFace(alt, px); af && TTF_GlyphIsProvided32(af, cp)) face = af;
+    }
+    if (runs.empty() || runs.back().font != face) runs.push_back({face, {}});
+    runs.back().text.append(line, from, i - from);
+  }
+  return runs;
+}
+
+int runWidth(const Run& r) {
+  int w = 0, h = 0;
+  if (r.text.empty() || TTF_SizeUTF8(r.font, r.text.c_str(), &w, &h) != 0) return 0;
+  return w;
 }
 
 int textWidth(TTF_Font* f, const std::string& t) {
-  int w = 0, h = 0;
-  if (t.empty() || TTF_SizeUTF8(f, t.c_str(), &w, &h) != 0) return 0;
+  int w = 0;
+  for (const Run& r : runsOf(f, t)) w += runWidth(r);
   return w;
+}
+
+// One line in ink: its runs side by side, each on the face's baseline. Null for no pixels.
+SDL_Surface* renderLine(TTF_Font* f, const std::string& line, SDL_Color ink) {
+  auto runs = runsOf(f, line);
+  if (runs.size() == 1 && runs[0].font == f)
+    return TTF_RenderUTF8_Blended(f, line.c_str(), ink);
+  int w = 0;
+  for (const Run& r : runs) w += runWidth(r);
+  int h = TTF_FontHeight(f), ascent = TTF_FontAscent(f);
+  if (w <= 0 || h <= 0) return nullptr;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!out) return nullptr;
+  SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, ink.r, ink.g, ink.b, 0));
+  int x = 0;
+  for (const Run& r : runs) {
+    int rw = runWidth(r);
+    if (SDL_Surface* rs = TTF_RenderUTF8_Blended(r.font, r.text.c_str(), ink)) {
+      SDL_SetSurfaceBlendMode(rs, SDL_BLENDMODE_NONE);
+      SDL_Rect dst{x, ascent - TTF_FontAscent(r.font), rs->w, rs->h};
+      SDL_BlitSurface(rs, nullptr, out, &dst);
+      SDL_FreeSurface(rs);
+    }
+    x += rw;
+  }
+  return out;
 }
 
 // Lines after "\n" breaks and word wrapping to wrapPx (0: no wrapping).
@@ -164,7 +309,7 @@ std::shared_ptr<TextImage> renderText(const TextOptions& o, double scale, const 
   int y = 0;
   for (auto& l : lines) {
     if (!l.empty()) {
-      SDL_Surface* ls = TTF_RenderUTF8_Blended(f, l.c_str(), ink);
+      SDL_Surface* ls = renderLine(f, l, ink);
       if (ls) {
         int x = 0;
         if (o.align == "center") x = (boxW - ls->w) / 2;
@@ -213,6 +358,8 @@ void closeFonts() {
   for (auto& [k, f] : s.fonts)
     if (f) TTF_CloseFont(f);
   s.fonts.clear();
+  s.pixelSize.clear();
+  s.fallbackFor.clear();
   s.images.clear();
   s.reported.clear();
   if (s.init) TTF_Quit();
