@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "engine/events.h"
 #include "engine/log.h"
@@ -61,6 +62,47 @@ const std::vector<std::string> kDefaultExtras = {
 const std::vector<std::string> kDefaultExternal = {"classes", "global_lock", "pixelFont", "portableRandom",
                                                    "proxy", "seededRandom", "wait"};
 
+// The kit's own module paths that this build does not have yet: the loader passes over these,
+// and only these, with a notice. Remove a path from here when its module lands.
+const std::set<std::string, std::less<>> kNotYetBuilt = {
+    "mirn2/core/interfaces/button_utils",
+    "mirn2/core/interfaces/effects",
+    "mirn2/core/interfaces/sbc",
+    "mirn2/external/classes",
+    "mirn2/external/global_lock",
+    "mirn2/external/pixelFont",
+    "mirn2/external/portableRandom",
+    "mirn2/external/proxy",
+    "mirn2/external/seededRandom",
+    "mirn2/external/wait",
+    "mirn2/extras/actions/face",
+    "mirn2/extras/actions/move",
+    "mirn2/extras/actions/movep",
+    "mirn2/extras/actions/scene",
+    "mirn2/extras/actions/target",
+    "mirn2/extras/adHelpers/adMobHelper",
+    "mirn2/extras/adHelpers/appLovinHelper",
+    "mirn2/extras/adHelpers/fakeAdsHelper",
+    "mirn2/extras/android",
+    "mirn2/extras/behaviors",
+    "mirn2/extras/composer_helpers",
+    "mirn2/extras/easyBench",
+    "mirn2/extras/easyCamera",
+    "mirn2/extras/easyInputs/joystick",
+    "mirn2/extras/easyInputs/oneStick",
+    "mirn2/extras/easyInputs/oneStickOneTouch",
+    "mirn2/extras/easyInputs/twoStick",
+    "mirn2/extras/easyPositioner",
+    "mirn2/extras/easySocial",
+    "mirn2/extras/factoryMgr",
+    "mirn2/extras/logger",
+    "mirn2/extras/meters",
+    "mirn2/extras/pex",
+    "mirn2/extras/ripper",
+    "mirn2/extras/security",
+    "mirn2/extras/tiledLoader",
+};
+
 TableRef listOf(const std::vector<std::string>& names) {
   auto t = Table::make();
   for (auto& n : names) t->push(Value(n));
@@ -110,8 +152,9 @@ TableRef freshKit() {
 Value plainRequire(const std::string& path, bool* ok, std::string* err) { return engine::require(path, ok, err); }
 
 bool loadModule(const Requirer& r, const std::string& path, std::string* err, Value* out) {
-  if (!engine::moduleKnown(path)) {
-    engine::logLine("mirn: module '" + path + "' is not in this build; skipped");
+  // Any other unknown path (a caller's misspelt extra, say) is the requirer's load error.
+  if (!engine::moduleKnown(path) && kNotYetBuilt.count(path)) {
+    engine::logLine("mirn: module '" + path + "' is not in this build yet; skipped");
     return true;
   }
   bool ok = true;

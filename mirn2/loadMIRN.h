@@ -25,8 +25,9 @@ namespace mirn {
 using Requirer = std::function<engine::Value(const std::string& path, bool* ok, std::string* err)>;
 // The plain requirer: engine::require.
 engine::Value plainRequire(const std::string& path, bool* ok = nullptr, std::string* err = nullptr);
-// Loads one module through r. A path this build lacks is skipped with a diagnostic (true, out
-// untouched); a failed load gives false with its error in err. out receives the module's value.
+// Loads one module through r. One of the kit's own paths that this build does not have yet is
+// skipped with a diagnostic (true, out untouched); any other unknown path, and a failed load,
+// give false with the load error in err. out receives the module's value.
 bool loadModule(const Requirer& r, const std::string& path, std::string* err = nullptr,
                 engine::Value* out = nullptr);
 

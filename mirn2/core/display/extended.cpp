@@ -210,8 +210,8 @@ BodyPlan planBody(const ObjRef& obj, const TableRef& bp, const std::string& imag
   for (const char* k : {"bodyType", "angularDamping", "isBodyActive", "isBullet", "gravityScale", "isFixedRotation",
                         "isSensor", "isSleepingAllowed", "linearDamping"})
     plan.properties.emplace_back(k, param(bp, k));
-  plan.properties.emplace_back("density", param(bp, "density"));
-  plan.properties.emplace_back("radius", param(bp, "radius"));
+  plan.fields.emplace_back("density", param(bp, "density"));
+  plan.fields.emplace_back("radius", param(bp, "radius"));
   Value av = param(bp, "angularVelocity");
   if (!av.isNil()) plan.properties.emplace_back("angularVelocity", av);
   return plan;
@@ -226,6 +226,8 @@ bool addBody(const ObjRef& obj, const TableRef& bp, const std::string& imageFile
   if (!engine::physics::addBody(obj, "dynamic", plan.fixture)) return false;
   for (const auto& [k, v] : plan.properties)
     if (!v.isNil()) obj->set(k, v);
+  for (const auto& [k, v] : plan.fields)
+    if (!v.isNil()) obj->fields()->set(k, v);
   return true;
 }
 

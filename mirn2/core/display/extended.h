@@ -52,6 +52,9 @@ void applyVisualParams(const ObjRef& obj, const TableRef& visualParams);
 struct BodyPlan {
   TableRef fixture;                                      // bounce, density, friction, shape, radius, filter, outline
   std::vector<std::pair<std::string, engine::Value>> properties;  // bodyType, angularDamping, ...
+  // density and radius: plain fields, never the object's own property of that name (a
+  // circle's radius is its drawn size).
+  std::vector<std::pair<std::string, engine::Value>> fields;
   engine::Value colliderName;                            // set when a calculator gave the filter
 };
 // Also prints the warning of a collider name without a calculator.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "engine/display.h"
 #include "engine/modules.h"
 #include "mirn2/loadMIRN.h"
 
@@ -94,6 +95,10 @@ const bool reg = engine::registerModule("mirn2/core/extensions/math", [] {
   lib->set("normRot", engine::fn([](const Args& a) {
     if (!a.empty() && a[0].isTable()) {
       normRot(a[0].table());
+      return Value();
+    }
+    if (!a.empty() && a[0].isObject()) {
+      if (const auto& o = a[0].obj(); o && o->isValid()) o->setRotation(normRot(o->rotation()));
       return Value();
     }
     return Value(normRot(num(a, 0)));

@@ -309,6 +309,84 @@ void printf(const char* fmt, ...) {
   va_end(ap);
 }
 
+namespace {
+// snprintf of one directive into a text of the size it needs.
+template <typename T>
+std::string cformat(const std::string& spec, T v) {
+  int n = std::snprintf(nullptr, 0, spec.c_str(), v);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), spec.c_str(), v);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+}  // namespace
+
+std::string formatValues(std::string_view fmt, const std::vector<Value>& values) {
+  std::string out;
+  size_t next = 0;
+  auto digits = [&](size_t& j) {
+    for (int k = 0; k < 2 && j < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[j])); ++k) ++j;
+  };
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] != '%') {
+      out += fmt[i];
+      continue;
+    }
+    if (i + 1 < fmt.size() && fmt[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < fmt.size() && std::string_view("-+ #0").find(fmt[j]) != std::string_view::npos) ++j;
+    digits(j);
+    if (j < fmt.size() && fmt[j] == '.') digits(++j);
+    if (j >= fmt.size() || std::string_view("diucoxXeEfgGaAsq").find(fmt[j]) == std::string_view::npos) {
+      engine::logLine("printf: bad directive in \"" + std::string(fmt) + "\"");
+      return out;
+    }
+    if (next >= values.size()) {
+      engine::logLine("printf: no value for directive " + std::to_string(next + 1));
+      return out;
+    }
+    const Value& v = values[next++];
+    std::string spec(fmt.substr(i, j - i));
+    char conv = fmt[j];
+    i = j;
+    if (conv == 's') {
+      out += cformat(spec + 's', text(v).c_str());
+      continue;
+    }
+    if (conv == 'q') {
+      out += '"';
+      for (char c : text(v)) {
+        if (c == '"' || c == '\\' || c == '\n') out += '\\';
+        out += c;
+      }
+      out += '"';
+      continue;
+    }
+    double d = 0;
+    if (!(v.isNumber() || (v.isString() && engine::textToNumber(v.asString(), d)))) {
+      engine::logLine("printf: directive " + std::to_string(next) + " wants a number, got " + v.typeName());
+      return out;
+    }
+    if (v.isNumber()) d = v.asNumber();
+    if (std::string_view("diucoxX").find(conv) == std::string_view::npos) {
+      out += cformat(spec + conv, d);
+      continue;
+    }
+    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.2e18) {
+      engine::logLine("printf: directive " + std::to_string(next) + " wants a whole number");
+      return out;
+    }
+    if (conv == 'c') out += cformat(spec + 'c', static_cast<int>(d));
+    else out += cformat(spec + "ll" + (conv == 'i' || conv == 'u' ? 'd' : conv), static_cast<long long>(d));
+  }
+  return out;
+}
+
 std::string spaces2underbars(std::string_view str) {
   std::string out(str);
   for (auto& c : out)
@@ -389,6 +467,10 @@ const bool reg = engine::registerModule("mirn2/core/extensions/string", [] {
   def("merge", engine::fn([](const Args& a) { return merge(a.empty() ? nullptr : a[0].table()); }));
   def("spaces2underbars", engine::fn([](const Args& a) { return spaces2underbars(argText(a, 0)); }));
   def("underbars2spaces", engine::fn([](const Args& a) { return underbars2spaces(argText(a, 0)); }));
+  def("printf", engine::fn([](const Args& a) {
+    std::string t = formatValues(argText(a, 0), a.size() > 1 ? std::vector<Value>(a.begin() + 1, a.end()) : std::vector<Value>{});
+    std::fwrite(t.data(), 1, t.size(), stdout);
+  }));
   struct Family {
     const char *one, *count, *many, *set, *sep;
   };

@@ -50,6 +50,11 @@ std::string removeLast(std::string_view str, std::string_view sep);
 TableRef toTable(std::string_view str);
 std::string merge(const TableRef& list);
 void printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The by-name form's formatting: %d %i %u %c %o %x %X %e %E %f %g %G %a %A %s %q and %%, with
+// flags, width and precision, each directive taking the next value (numbers for the numeric
+// ones, any value's text for %s). A bad directive or a missing value is a diagnostic and ends
+// the text there.
+std::string formatValues(std::string_view fmt, const std::vector<Value>& values);
 std::string spaces2underbars(std::string_view str);
 std::string underbars2spaces(std::string_view str);
 

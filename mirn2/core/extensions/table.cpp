@@ -159,14 +159,14 @@ TableRef deepStripCopy(const TableRef& src, TableRef dst) {
   return copyDeep(src, std::move(dst), memo, true);
 }
 
-TableRef combineUnique(std::initializer_list<TableRef> tables) {
+TableRef combineUnique(const std::vector<TableRef>& tables) {
   auto out = Table::make();
   for (auto& t : tables)
     if (t) t->each([&](const Value&, const Value& v) { out->set(v, v); });
   return out;
 }
 
-TableRef combineUnique_i(std::initializer_list<TableRef> tables) {
+TableRef combineUnique_i(const std::vector<TableRef>& tables) {
   auto set = Table::make();
   auto out = Table::make();
   for (auto& t : tables)
@@ -485,6 +485,28 @@ const bool reg = engine::registerModule("mirn2/core/extensions/table", [] {
     return shuffle(argTable(a, 0), static_cast<int>(arg(a, 1).asNumber(1)));
   }));
   def("permute_table", engine::fn([](const Args& a) { return permute_table(argTable(a, 0)); }));
+  auto tablesOf = [](const Args& a) {
+    std::vector<TableRef> ts;
+    for (const Value& v : a) ts.push_back(v.table());
+    return ts;
+  };
+  def("combineUnique", engine::fn([tablesOf](const Args& a) { return combineUnique(tablesOf(a)); }));
+  def("combineUnique_i", engine::fn([tablesOf](const Args& a) { return combineUnique_i(tablesOf(a)); }));
+  def("permute_iter", engine::fn([](const Args& a) {
+    auto next = permute_iter(argTable(a, 0));
+    return engine::fn([next] {
+      TableRef t = next();
+      return t ? Value(t) : Value();
+    });
+  }));
+  def("forEach", engine::fn([](const Args& a) {
+    Value f = arg(a, 1);
+    forEach(argTable(a, 0), [&](const Value& v, const Value& k) { f.call({v, k}); });
+  }));
+  def("forEachi", engine::fn([](const Args& a) {
+    Value f = arg(a, 1);
+    forEachi(argTable(a, 0), [&](const Value& v, const Value& i) { f.call({v, i}); });
+  }));
   def("removeByRef", engine::fn([](const Args& a) { removeByRef(argTable(a, 0), arg(a, 1)); }));
   def("repairIndicies", engine::fn([](const Args& a) { repairIndicies(argTable(a, 0)); }));
   def("tokenize", engine::fn([](const Args& a) {

@@ -38,8 +38,8 @@ TableRef shallowCopy(const TableRef& src, TableRef dst = nullptr);
 TableRef deepCopy(const TableRef& src, TableRef dst = nullptr);
 TableRef shallowStripCopy(const TableRef& src, TableRef dst = nullptr);
 TableRef deepStripCopy(const TableRef& src, TableRef dst = nullptr);
-TableRef combineUnique(std::initializer_list<TableRef> tables);
-TableRef combineUnique_i(std::initializer_list<TableRef> tables);
+TableRef combineUnique(const std::vector<TableRef>& tables);
+TableRef combineUnique_i(const std::vector<TableRef>& tables);
 
 // ---- counting and picking ----
 size_t count(const TableRef& t);

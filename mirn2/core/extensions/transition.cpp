@@ -32,7 +32,9 @@ void paint(const std::weak_ptr<engine::DisplayObject>& w, const Color& c) {
 }
 }  // namespace
 
-engine::TransitionRef color(const ObjRef& obj, const TableRef& params) {
+namespace {
+// The tween runs on a table of its own (proxy), so that table stands for this tween alone.
+engine::TransitionRef start(const ObjRef& obj, const TableRef& params, TableRef& proxyOut) {
   TableRef p = params ? params : Table::make();
   Color from = colourOr(p->get("fromColor")), to = colourOr(p->get("toColor"));
   Value easing = p->get("transition");
@@ -59,7 +61,14 @@ engine::TransitionRef color(const ObjRef& obj, const TableRef& params) {
                else if (onComplete.isTable() && onComplete.get("onComplete").isFunction())
                  onComplete.get("onComplete")(target);
              }));
+  proxyOut = proxy;
   return engine::transition::to(Value(proxy), tween);
+}
+}  // namespace
+
+engine::TransitionRef color(const ObjRef& obj, const TableRef& params) {
+  TableRef proxy;
+  return start(obj, params, proxy);
 }
 
 static const bool reg = engine::registerModule("mirn2/core/extensions/transition", [] {
@@ -67,9 +76,11 @@ static const bool reg = engine::registerModule("mirn2/core/extensions/transition
   lib->set("color", engine::fn([](const Args& a) -> Value {
              ObjRef o = !a.empty() && a[0].isObject() ? a[0].obj() : nullptr;
              TableRef p = a.size() > 1 && a[1].isTable() ? a[1].table() : nullptr;
-             // The handle is engine state, not a Value kind; callers that need it use the C++ form.
-             color(o, p);
-             return Value();
+             // The handle of the by-name form is the table the tween runs on: the tween
+             // functions that take a target (cancel, pause, resume) reach this tween alone.
+             TableRef proxy;
+             if (!start(o, p, proxy)) return Value();
+             return Value(proxy);
            }));
   return Value(lib);
 });

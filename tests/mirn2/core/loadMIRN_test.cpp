@@ -72,15 +72,13 @@ TEST_F(Loader, CoreLoadsInItsFixedOrderBeforeAnyListAndListsLoadSorted) {
   registerModule("mirn2/external/ext1", [] { return Value(true); });
   registerModule("mirn2/logic/b", [] { return Value(true); });
   registerModule("mirn2/logic/a", [] { return Value(true); });
-  kittest::LogCapture log;
   auto extras = Table::list({"zeta", "easyInputs/oneStickOneTouch", "beta", "Alpha", "easyInputs/oneStick"});
   ASSERT_TRUE(mirn::init(Table::make({{"extras", extras},
-                                      {"external", Table::list({"ext1", "notBuilt"})},
+                                      {"external", Table::list({"ext1"})},
                                       {"logic", Table::list({"b", "a"})}})));
   EXPECT_EQ(loadedUnder("mirn2/extras/"), (std::vector<std::string>{"Alpha", "beta", "easyInputs/oneStick",
                                                                      "easyInputs/oneStickOneTouch", "zeta"}));
   EXPECT_EQ(loadedUnder("mirn2/logic/"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(log.has("'mirn2/external/notBuilt' is not in this build"));
 
   // Core modules that this build has, in the core order, all before the first extra.
   std::vector<size_t> core;
@@ -117,6 +115,20 @@ TEST_F(Loader, AFailingModuleStopsInitAndLeavesTheKitNotInitialised) {
   EXPECT_FALSE(mirn::init(Table::make({{"extras", Table::list({"broken"})}})));
   EXPECT_FALSE(mirn::initialised());
   EXPECT_TRUE(log.has("boom"));
+}
+
+TEST_F(Loader, AnUnknownNameInACallersListStopsInit) {
+  registerModule("mirn2/extras/known", [] { return Value(true); });
+  for (const char* list : {"extras", "external", "logic"}) {
+    SCOPED_TRACE(list);
+    kittest::LogCapture log;
+    auto p = Table::make({{"extras", Table::list({"known"})}, {"external", Table::make()}, {"logic", Table::make()}});
+    p->sub(list)->push(Value("persistt"));
+    EXPECT_FALSE(mirn::init(p));
+    EXPECT_FALSE(mirn::initialised());
+    EXPECT_TRUE(log.has(std::string("mirn2/") + list + "/persistt")) << "the load error names the module";
+    EXPECT_FALSE(log.has("persistt' is not in this build"));
+  }
 }
 
 TEST_F(Loader, FrameClockCountsFramesAndMeasuresTheDelta) {

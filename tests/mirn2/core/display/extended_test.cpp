@@ -186,6 +186,17 @@ TEST(Builders, RealBodiesTakeTheSettings) {
   EXPECT_TRUE(engine::physics::hasBody(*pill));
 }
 
+TEST(Builders, BodyKeysNeverChangeTheLook) {
+  zvtest::HeadlessApp app;
+  engine::physics::start();
+  auto c = newCircle(nullptr, 100, 100, Table::make({{"radius", 30}}), Table::make({{"radius", 5}, {"density", 2}}));
+  ASSERT_TRUE(engine::physics::hasBody(*c));
+  EXPECT_EQ(c->get("radius").asNumber(), 30) << "the drawn radius";
+  EXPECT_EQ(c->contentWidth(), 60);
+  EXPECT_EQ(c->fields()->num("radius"), 5) << "the body's radius, a plain field";
+  EXPECT_EQ(c->get("density").asNumber(), 2);
+}
+
 TEST(Builders, ColliderNames) {
   zvtest::HeadlessApp app;
   engine::physics::start();

@@ -6,7 +6,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/modules.h"
+#include "mirn2/loadMIRN.h"
+#include "support/headless.h"
+
 namespace m = mirn::math;
+using engine::Value;
 
 TEST(MathAdditions, ParityRotationAndClamps) {
   EXPECT_TRUE(m::isOdd(3));
@@ -49,4 +54,18 @@ TEST(MathAdditions, DistancesAndIdentifiers) {
     for (size_t k = 0; k < u.size(); ++k)
       if (u[k] != '-') EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(u[k])) && !std::isupper(u[k])) << u;
   }
+}
+
+TEST(MathAdditions, ByNameNormRotWrapsAnObjectInPlace) {
+  zvtest::HeadlessApp app{zvtest::HeadlessOptions{.render = false}};
+  engine::require("mirn2/core/extensions/math");
+  Value normRot = mirn::library("math")->get("normRot");
+  auto r = engine::newRect(nullptr, 0, 0, 10, 10);
+  r->setRotation(-90);
+  EXPECT_TRUE(normRot(engine::ObjRef(r)).isNil());
+  EXPECT_EQ(r->rotation(), 270);
+  auto t = engine::Table::make({{"rotation", 725}});
+  normRot(t);
+  EXPECT_EQ(t->num("rotation"), 5);
+  EXPECT_EQ(normRot(-90), Value(270));
 }

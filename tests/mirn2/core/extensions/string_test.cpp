@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../kit_test_util.h"
+#include "engine/modules.h"
+#include "mirn2/loadMIRN.h"
 
 using namespace engine;
 namespace str = mirn::str;
@@ -122,4 +124,42 @@ TEST(Strings, WordsFieldsRecordsAndPairs) {
   EXPECT_EQ(fields(str::getParts("a b c", Value("x"))), (V{"a", "b", "c"}));
   EXPECT_EQ(str::merge(Table::list({"a", 1, true})), "a1true");
   EXPECT_EQ(fields(str::toTable("ab")), (V{"a", "b"}));
+}
+
+TEST(Strings, EveryNameOfTheLibraryWorksByName) {
+  engine::require("mirn2/core/extensions/string");
+  auto lib = mirn::library("string");
+  for (const char* n : {"truncate", "split", "trim", "triml", "trimr", "url_encode", "url_decode", "lpad", "rpad",
+                        "clean", "strip_Control_and_Extended_Codes", "first_upper", "comma_value", "startswith",
+                        "endswith", "containsToken", "getParts", "extractRemainder", "extractPairs", "removeLast",
+                        "toTable", "merge", "printf", "spaces2underbars", "underbars2spaces", "getWord",
+                        "getWordCount", "getWords", "setWord", "getField", "getRecord"})
+    EXPECT_TRUE(lib->get(n).isFunction()) << n;
+
+  testing::internal::CaptureStdout();
+  lib->get("printf")("%s scored %d (%.1f%%)", "Mia", 1250, 97.25);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Mia scored 1250 (97.2%)") << "no line break";
+}
+
+TEST(Strings, PrintfFormatting) {
+  struct Case {
+    const char* fmt;
+    std::vector<Value> values;
+    const char* out;
+  } cases[] = {
+      {"%5d|%-4s|%x", {42, "ab", 255}, "   42|ab  |ff"},
+      {"%05.1f %e", {3.14159, 1000}, "003.1 1.000000e+03"},
+      {"%s %s %s", {Value(), true, 1.5}, "nil true 1.5"},
+      {"%d", {"12"}, "12"},           // numeric text counts as a number
+      {"%c%c", {72, 105}, "Hi"},
+      {"%q", {"say \"hi\""}, "\"say \\\"hi\\\"\""},
+      {"100%% %d", {7}, "100% 7"},
+      // Faults end the text where they are, with a diagnostic.
+      {"a %d b", {"x"}, "a "},
+      {"a %d b", {1.5}, "a "},
+      {"a %d b %d", {1}, "a 1 b "},
+      {"a %y", {1}, "a "},
+      {"%123d", {1}, ""},  // widths have two digits at most
+  };
+  for (auto& c : cases) EXPECT_EQ(str::formatValues(c.fmt, c.values), c.out) << c.fmt;
 }

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "../kit_test_util.h"
+#include "engine/modules.h"
+#include "mirn2/loadMIRN.h"
 #include "engine/files.h"
 #include "engine/loop.h"
 
@@ -234,4 +236,44 @@ TEST_F(Tables, TextForms) {
   tbl::print_r(Value(loop));  // a cycle prints a marker and ends
   EXPECT_TRUE(log.has("*table: "));
   kittest::breakCycles(loop);
+}
+
+TEST_F(Tables, EveryNameOfTheLibraryWorksByName) {
+  engine::require("mirn2/core/extensions/table");
+  auto lib = mirn::library("table");
+  for (const char* n : {"save", "prettySave", "stripSave", "load", "secure_save", "secure_load", "shallowCopy",
+                        "deepCopy", "shallowStripCopy", "deepStripCopy", "combineUnique", "combineUnique_i", "count",
+                        "count_r", "maxIndex", "getRandom", "shuffle", "permute_iter", "permute_table", "removeByRef",
+                        "repairIndicies", "forEach", "forEachi", "tokenize", "dump", "print_r", "xinspect", "toString",
+                        "serialize"})
+    EXPECT_TRUE(lib->get(n).isFunction()) << n;
+
+  // Any number of tables; a value in several of them counts once.
+  Value set = lib->get("combineUnique")(Table::list({"a", "b"}), Table::list({"b", "c"}), Table::list({"a"}));
+  EXPECT_EQ(set.table()->count(), 3u);
+  EXPECT_EQ(set.get("c"), Value("c"));
+  Value distinct = lib->get("combineUnique_i")(Table::list({1, 2}), Table::list({2, 3}));
+  std::set<double> got;
+  for (auto& v : distinct.table()->listPart()) got.insert(v.asNumber());
+  EXPECT_EQ(got, (std::set<double>{1, 2, 3}));
+
+  // The iterator rearranges the list in place and gives it, then nothing.
+  auto list = Table::list({1, 2, 3});
+  Value next = lib->get("permute_iter")(list);
+  ASSERT_TRUE(next.isFunction());
+  Value first = next();
+  EXPECT_EQ(first.table(), list);
+  EXPECT_EQ(tbl::tokenize(list), Value("2,3,1"));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(next().isTable());
+  EXPECT_TRUE(next().isNil());
+
+  std::string pairs, items;
+  lib->get("forEach")(Table::make({{"k", "v"}}), engine::fn([&](const engine::Args& a) {
+                        pairs += a[0].asString() + "=" + a[1].asString();
+                      }));
+  EXPECT_EQ(pairs, "v=k") << "func(value, key)";
+  lib->get("forEachi")(Table::list({"x", "y"}), engine::fn([&](const engine::Args& a) {
+                         items += a[0].asString() + a[1].toString();
+                       }));
+  EXPECT_EQ(items, "x1y2");
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/modules.h"
+#include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 
 using engine::Table;
@@ -46,4 +48,21 @@ TEST(ColorTween, CancelAndRemovedObjects) {
   engine::removeObject(gone);
   app.advance(1500);  // no crash, no steps on the removed object
   EXPECT_EQ(completions, 1);
+}
+
+TEST(ColorTween, ByNameFormGivesAHandleTheTweenFunctionsTake) {
+  zvtest::HeadlessApp app;
+  engine::require("mirn2/core/extensions/transition");
+  auto r = engine::newRect(nullptr, 100, 100, 50, 50);
+  auto other = engine::newRect(nullptr, 200, 100, 50, 50);
+  Value color = mirn::library("transition")->get("color");
+  Value h = color(engine::ObjRef(r), Table::make({{"fromColor", Table::list({0, 0, 0})}}));
+  Value h2 = color(engine::ObjRef(other), Table::make({{"fromColor", Table::list({0, 0, 0})}}));
+  ASSERT_FALSE(h.isNil());
+  app.advance(300);
+  engine::transition::cancel(h);  // this tween only
+  float r0 = r->fill().color.r;
+  app.advance(1000);
+  EXPECT_EQ(r->fill().color.r, r0);
+  EXPECT_FLOAT_EQ(other->fill().color.r, 1) << "the other tween ran on";
 }
