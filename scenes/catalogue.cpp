@@ -31,7 +31,6 @@ namespace {
 
 constexpr double kLogoArtW = 405, kLogoArtH = 205, kLogoScale = 0.9;
 constexpr double kLogoFileW = 803, kLogoFileH = 522;  // the picture as drawn
-constexpr double kTitleGap = 20;
 
 struct AddState {
   bool pending = false;
@@ -173,16 +172,8 @@ double bandLeft() { return (mirn::fullw - bandWidth()) / 2; }
 double bandRight() { return bandLeft() + bandWidth(); }
 
 std::string fitTitle(const ObjRef& label, double limit) {
-  auto t = std::dynamic_pointer_cast<engine::TextObject>(label);
-  if (!t || !t->isValid()) return {};
-  std::string text = t->text();
   // In the label's own parent's coordinates: the label is left-aligned (anchorX 0).
-  auto rightEnd = [&] { return t->x() + t->width() * t->xScale(); };
-  while (limit - rightEnd() <= kTitleGap && text != "..." && text.size() > 3) {
-    text = mirn::str::truncate(Value(text), static_cast<double>(text.size() - 1), "...");
-    t->setText(text);
-  }
-  return text;
+  return label && label->isValid() ? screens::fitToWidth(label, limit - screens::kTitleClearance - label->x()) : std::string();
 }
 
 bool isOwned(const TableRef& song) { return song && song->get("purchased_ind").toString() == "Y"; }

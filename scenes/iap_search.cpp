@@ -33,6 +33,7 @@ struct Results {
   double y = 50;
   bool songsAsked = false;
   int awaitArtists = 0, awaitSongs = 0;  // the page asked for and not yet answered (0: none)
+  TableRef artistsAsk, songsAsk;         // the parameters of those requests: their events carry them
   size_t artistBlocks = 0, songRows = 0;
   ObjRef seeMoreArtists, seeMoreArtistsLabel, seeMoreSongs, seeMoreSongsLabel;
   double seeMoreArtistsX = 0, seeMoreSongsX = 0;
@@ -232,7 +233,8 @@ void askArtists(int page) {
   auto& r = S().r;
   int gen = r.gen;
   r.awaitArtists = page;
-  zorvelAPI::doIAPArtistsSearch(Table::make({{"searchString", r.term}, {"page", page}}),
+  r.artistsAsk = Table::make({{"searchString", r.term}, {"page", page}});
+  zorvelAPI::doIAPArtistsSearch(r.artistsAsk,
                                 zorvelAPI::callbacks([gen](const Args& a) { onArtists(gen, a.empty() ? Value() : a[0]); }));
 }
 
@@ -240,7 +242,8 @@ void askSongs(int page) {
   auto& r = S().r;
   int gen = r.gen;
   r.awaitSongs = page;
-  zorvelAPI::doIAPSongsSearch(Table::make({{"searchString", r.term}, {"page", page}}),
+  r.songsAsk = Table::make({{"searchString", r.term}, {"page", page}});
+  zorvelAPI::doIAPSongsSearch(r.songsAsk,
                               zorvelAPI::callbacks([gen](const Args& a) { onSongs(gen, a.empty() ? Value() : a[0]); }));
 }
 
@@ -251,7 +254,9 @@ void onFailedSearch(bool artists, const Args& a) {
   auto& r = S().r;
   if (!r.list || !r.list->isValid()) return;
   int& await = artists ? r.awaitArtists : r.awaitSongs;
-  if (await == 0) return;
+  // Only the failure of the request this page is waiting for: a late one of an earlier
+  // search, or of an earlier page, is not news about this one.
+  if (await == 0 || e->get("rParams").table() != (artists ? r.artistsAsk : r.songsAsk)) return;
   int page = await;
   await = 0;
   log(std::string(artists ? "artist" : "song") + " search failed (page " + std::to_string(page) + ")");

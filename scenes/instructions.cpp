@@ -8,7 +8,6 @@
 #include "mirn2/core/functions.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/variables.h"
-#include "mirn2/extras/misc.h"
 #include "scenes/selectsong.h"
 #include "scripts/busy.h"
 #include "scripts/common.h"
@@ -30,6 +29,8 @@ constexpr double kCheckMs = 1000;
 struct State {
   screens::LayerSlot layers;
   ObjRef close, hotspot, cover, label;
+  ObjRef message, retry;           // the failure notice, while it shows
+  bool failedRequestHeld = false;  // a refused signed URL leaves the file's name held as outstanding
 };
 State& S() {
   static State s;
@@ -75,27 +76,37 @@ void checkLater(std::weak_ptr<engine::DisplayObject> weak, std::string file) {
                                                      }))}}));
 }
 
-// A failed download would otherwise leave the cover up for good with nothing to say why.
-void downloadFailed(const std::string& file) {
-  auto cover = S().cover;
-  if (!cover || !cover->isValid() || cover->get("failed").truthy()) return;
-  cover->set("failed", true);
-  setText(S().label, kFailedText);
+// A failed download would otherwise leave the cover up for good with nothing to say why. The
+// notice lies on the cover, under the close button and the play hotspot, which stay usable.
+// held: the failure was the signed-URL request's, whose name stays held as outstanding.
+void downloadFailed(const std::string& file, bool held) {
+  State& s = S();
+  auto cover = s.cover;
+  if (!cover || !cover->isValid() || s.retry) return;
+  s.failedRequestHeld = held;
+  setText(s.label, kFailedText);
+  auto blocker = s.layers.layer("blocker");
+  s.message = screens::label(blocker, kFailedMessage, mirn::centerX, mirn::centerY + 40, "", 24, mirn::_W_);
   std::weak_ptr<engine::DisplayObject> weak = cover;
-  mirn::misc::easyAlert(kFailedTitle, kFailedMessage,
-                        {{"Try Again",
-                          [weak, file] {
-                            auto c = weak.lock();
-                            if (!c || !c->isValid()) return;
-                            c->set("failed", false);
-                            setText(S().label, kLoadingText);
-                            zorvelAPI::clearDL(file);
-                            zorvelAPI::getPreSignedURL(Table::make({{"filename", file}, {"fileType", "song"}}));
-                          }},
-                         {"Back", [weak] {
-                            auto c = weak.lock();
-                            if (c && c->isValid()) onClose();
-                          }}});
+  s.retry = mirn::ifc::presetPush(blocker, "zorvel_signup", mirn::centerX, mirn::centerY + 140, 385 * 0.8, 98 * 0.8,
+                                  kTryAgain, Value(engine::fn([weak, file] {
+                                    State& st = S();
+                                    auto c = weak.lock();
+                                    if (!c || !c->isValid() || !st.retry) return true;
+                                    for (ObjRef* o : {&st.retry, &st.message}) {
+                                      if (*o && (*o)->isValid()) engine::removeObject(*o);
+                                      *o = nullptr;
+                                    }
+                                    setText(st.label, kLoadingText);
+                                    // The failed request is over; a file that came after all, or
+                                    // a request for it under way, is not asked for again.
+                                    if (selectsong::inTemporary(file) ||
+                                        (zorvelAPI::isOutstanding(file) && !st.failedRequestHeld))
+                                      return true;
+                                    zorvelAPI::clearDL(file);
+                                    zorvelAPI::getPreSignedURL(Table::make({{"filename", file}, {"fileType", "song"}}));
+                                    return true;
+                                  })));
 }
 
 void buildCover(const std::string& file) {
@@ -116,17 +127,18 @@ void buildCover(const std::string& file) {
                  Value self = a.empty() ? Value() : a[0];
                  if (mirn::autoIgnore("onDownloadedFile", self)) return;
                  TableRef e = a.size() > 1 && a[1].isTable() ? a[1].table() : Table::make();
-                 if (e->str("filename") == file && !e->flag("success")) downloadFailed(file);
+                 if (e->str("filename") == file && !e->flag("success")) downloadFailed(file, false);
                })));
   mirn::listen("onDownloadedFile", Value(s.cover));
-  // A refused signed URL names no file; while this file's request is the one left open, it is
-  // taken as this file's.
+  // A refused signed URL of this file (the event hands back the request's parameters); those of
+  // other files, artist photos among them, are not this song's news.
   s.cover->set("onGetPreSignedURL", Value(engine::fn([file](const Args& a) {
                  Value self = a.empty() ? Value() : a[0];
                  if (mirn::autoIgnore("onGetPreSignedURL", self)) return;
                  TableRef e = a.size() > 1 && a[1].isTable() ? a[1].table() : Table::make();
-                 if (!e->flag("success") && zorvelAPI::isOutstanding(file) && !selectsong::inTemporary(file))
-                   downloadFailed(file);
+                 TableRef asked = e->sub("rParams");
+                 if (!e->flag("success") && asked && asked->get("filename").toString() == file)
+                   downloadFailed(file, true);
                })));
   mirn::listen("onGetPreSignedURL", Value(s.cover));
   checkLater(s.cover, file);
@@ -136,7 +148,7 @@ void willShow(const TableRef& screen) {
   State& s = S();
   busy::hide();
   s.layers.rebuild(screens::viewOf(screen), {"background", "content", "icons", "blocker", "overlay"});
-  s.cover = s.label = nullptr;
+  s.cover = s.label = s.message = s.retry = nullptr;
   screens::coverBackdrop(s.layers.layer("background"), "images/game/instructions.png");
   auto overlay = s.layers.layer("overlay");
   s.close = screens::closeButton(overlay, onClose);
@@ -162,7 +174,7 @@ screens::Methods methods() {
   m.willShow = [](const TableRef& screen, const TableRef&) { willShow(screen); };
   m.destroy = [](const TableRef&, const TableRef&) {
     S().layers.remove();
-    S().close = S().hotspot = S().cover = S().label = nullptr;
+    S().close = S().hotspot = S().cover = S().label = S().message = S().retry = nullptr;
   };
   return m;
 }
@@ -175,6 +187,7 @@ ObjRef closeButton() { return S().close; }
 ObjRef playHotspot() { return S().hotspot; }
 ObjRef cover() { return S().cover && S().cover->isValid() ? S().cover : nullptr; }
 ObjRef coverLabel() { return S().label && S().label->isValid() ? S().label : nullptr; }
+ObjRef retryButton() { return S().retry && S().retry->isValid() ? S().retry : nullptr; }
 TableRef screen() { return screens::screenOf("scenes/instructions"); }
 
 }  // namespace zv::instructions

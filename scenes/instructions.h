@@ -4,8 +4,9 @@
 // "Loading Song..." cover that shows while the chosen song's file is still downloading; the
 // cover fades away once the file is in the temporary directory.
 //
-// When the download fails (the signed URL or the file itself), the cover says so and an alert
-// offers "Try Again" (asks for the file again, cover kept) or "Back" (the close button's way).
+// When the song's own download fails (its signed URL or the file itself), the cover says so and
+// offers "Try Again" (asks for the file again, cover kept); the close button and the play
+// hotspot stay usable above the notice.
 #pragma once
 #include "engine/display.h"
 #include "engine/value.h"
@@ -14,7 +15,7 @@ namespace zv::instructions {
 
 inline constexpr const char* kLoadingText = "Loading Song...";
 inline constexpr const char* kFailedText = "Song Not Loaded";
-inline constexpr const char* kFailedTitle = "Download Failed";
+inline constexpr const char* kTryAgain = "Try Again";
 inline constexpr const char* kFailedMessage =
     "Sorry, the song could not be downloaded.\n\nPlease check your internet connection and try again.";
 
@@ -23,6 +24,7 @@ engine::ObjRef closeButton();
 engine::ObjRef playHotspot();
 engine::ObjRef cover();       // the dark rectangle of the "Loading Song..." cover
 engine::ObjRef coverLabel();
+engine::ObjRef retryButton();  // the failure notice's "Try Again"
 
 engine::TableRef screen();
 

@@ -39,6 +39,8 @@ constexpr double kStripH = 115;
 constexpr double kStripEndW = 43;  // 20 x 115 / 53, to the nearest whole number
 constexpr double kStripInset = 30;
 constexpr double kChip = 95;
+constexpr double kIcon = 75;   // the leaderboard icon, square
+constexpr double kTextX = 150;  // left edge of the title and the artist
 constexpr double kPollMs = 100;
 constexpr const char* kNoPhoto = "images/game/nophoto.png";
 
@@ -147,7 +149,8 @@ bool inBounds(const ObjRef& o, double x, double y) {
 }
 
 void onFooterTouch(const TableRef& event) {
-  if (event->str("phase") != "ended") return;
+  // Only a touch that began on the footer ends on it with inBounds set (true or false).
+  if (event->str("phase") != "ended" || event->get("inBounds").isNil()) return;
   ObjRef blocker = mirn::misc::blockTouchesForDuration(std::numeric_limits<double>::infinity());
   if (!blocker) return;
   blocker->set("onTopSongsAndRecentlySold", Value(engine::fn([](const Args& a) {
@@ -200,13 +203,17 @@ void addRow(const std::shared_ptr<mirn::vScroller::Scroller>& list, const TableR
                                                               {"fill", screens::appColor("grey2")}}));
   if (r.chip) list->insert(r.chip);
 
-  r.title = screens::label(nullptr, title, 150, y, screens::fontB(), 24, mirn::_K_, 0, 1);
+  r.title = screens::label(nullptr, title, kTextX, y, screens::fontB(), 24, mirn::_K_, 0, 1);
   if (r.title) list->insert(r.title);
-  r.artist = screens::label(nullptr, artist, 150, y + 4, screens::fontN(), 17, mirn::_K_, 0, 0);
+  r.artist = screens::label(nullptr, artist, kTextX, y + 4, screens::fontN(), 17, mirn::_K_, 0, 0);
   if (r.artist) list->insert(r.artist);
 
   r.icon = mirn::display::newImageRect(nullptr, fw - 80, y, "images/harness/leaderboard.png",
-                                       Table::make({{"w", 75}, {"h", 75}}));
+                                       Table::make({{"w", kIcon}, {"h", kIcon}}));
+  // Long names end before the leaderboard icon.
+  double textW = fw - 80 - kIcon / 2 - screens::kTitleClearance - kTextX;
+  screens::fitToWidth(r.title, textW);
+  screens::fitToWidth(r.artist, textW);
   if (r.icon) {
     r.icon->set("id", r.id);
     list->insert(r.icon);

@@ -2,6 +2,7 @@
 // buttons, native fields and the help-page pop-up.
 #include "scripts/screens.h"
 
+#include <cmath>
 #include <exception>
 
 #include "engine/files.h"
@@ -14,6 +15,7 @@
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/display/layers.h"
+#include "mirn2/core/extensions/string.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/interfaces/labels.h"
@@ -212,7 +214,28 @@ HeaderBand headerBand(const GroupRef& group, const std::string& title, const Hea
     hb.title = label(group, title, mirn::centerX, top + o.height - 8, font, o.titleSize, appColor("red1"), 0.5, 1);
   else
     hb.title = label(group, title, mirn::centerX, hb.centreY, font, o.titleSize, appColor("red1"));
+  // A centred title stays clear of the corner buttons on either side.
+  fitToWidth(hb.title, 2 * (mirn::centerX - (cornerX() + kCornerButtonSize / 2) - kTitleClearance));
   return hb;
+}
+
+std::string fitToWidth(const ObjRef& label, double maxWidth) {
+  auto t = std::dynamic_pointer_cast<engine::TextObject>(label);
+  if (!t || !t->isValid()) return {};
+  const std::string full = t->text();
+  auto fits = [&] { return t->width() * std::fabs(t->xScale()) < maxWidth; };
+  if (fits() || full.size() <= 3) return full;
+  // Widths grow with the kept length: search the longest cut that fits (at least "...").
+  auto cut = [&](size_t keep) { return mirn::str::truncate(Value(full), static_cast<double>(keep + 3), "..."); };
+  size_t lo = 0, hi = full.size() - 4;  // keep + 3 below the full length: a cut is made
+  while (lo < hi) {
+    size_t mid = (lo + hi + 1) / 2;
+    t->setText(cut(mid));
+    if (fits()) lo = mid;
+    else hi = mid - 1;
+  }
+  t->setText(cut(lo));
+  return t->text();
 }
 
 // ---- corner buttons ------------------------------------------------------------------------------
@@ -222,7 +245,7 @@ double cornerY() { return mirn::top + 40 + backBInset(); }
 namespace {
 ObjRef cornerButton(const GroupRef& group, const char* preset, double y, std::function<bool()> onRelease) {
   Value cb = Value(engine::fn([onRelease](const Args&) { return onRelease ? onRelease() : false; }));
-  return mirn::ifc::presetPush(group, preset, cornerX(), y, 80, 80, "", cb);
+  return mirn::ifc::presetPush(group, preset, cornerX(), y, kCornerButtonSize, kCornerButtonSize, "", cb);
 }
 }  // namespace
 

@@ -118,7 +118,14 @@ HeaderBand headerBand(const GroupRef& group, const std::string& title, const Hea
 ObjRef label(const GroupRef& group, const std::string& text, double x, double y, const std::string& font,
              double size, const engine::TableRef& color, double anchorX = 0.5, double anchorY = 0.5);
 
+// Shortens a text label that is maxWidth or wider (scaled width) to the longest start of its
+// text, cut on a character boundary and ended with "...", that is narrower; gives the text shown.
+std::string fitToWidth(const ObjRef& label, double maxWidth);
+
 // ---- corner buttons ------------------------------------------------------------------------------
+inline constexpr double kCornerButtonSize = 80;
+// Space kept between a fitted title and what it must not run into.
+inline constexpr double kTitleClearance = 20;
 // x of every corner button: left + 40 + backBInset.
 double cornerX();
 // y of a corner button on a full-picture screen: top + 40 + backBInset.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config.h"
+#include "engine/alert.h"
 #include "engine/audio.h"
 #include "engine/files.h"
 #include "engine/http.h"
@@ -43,6 +44,7 @@ struct State {
   // ends no game once the count has moved on.
   std::uint64_t stopGeneration = 0;
   engine::audio::AudioRef music;  // the song playing (or last played)
+  Value tokenAlert;               // the open alert of a failed token request, if any
 };
 
 State& S() {
@@ -124,8 +126,12 @@ void onAuthToken(const TableRef& e) {
     return;
   }
   log("token request failed");
-  if (e->num("errorCode") == 500) alertOK(texts::serverProblemTitle, texts::serverProblem, nullptr);
-  else alertOK(texts::noInternetTitle, texts::noInternet, nullptr);
+  // A token is asked for at every resume: while the service stays away, one alert says so.
+  State& s = S();
+  if (engine::alert::fromHandle(s.tokenAlert)) return;
+  bool server = e->num("errorCode") == 500;
+  s.tokenAlert = mirn::misc::easyAlert(server ? texts::serverProblemTitle : texts::noInternetTitle,
+                                       server ? texts::serverProblem : texts::noInternet, {{"OK", nullptr}});
 }
 
 void onLoggedIn(const TableRef& e) {

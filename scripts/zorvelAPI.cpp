@@ -153,10 +153,12 @@ void callListener(const TableRef& listeners, const char* which, const Args& args
 
 using ReplyCallback = std::function<void(const TableRef& reply)>;
 
-void complete(const std::string& eventName, const std::string& url, const ReplyCallback& onReply,
-              const TableRef& done) {
+void complete(const std::string& eventName, const std::string& url, const TableRef& rParams,
+              const ReplyCallback& onReply, const TableRef& done) {
   auto check = responses::checkCode(done, false);
   auto event = Table::make();
+  // Which request this is: replies and failures of requests alike can arrive late, and out of order.
+  if (rParams) event->set("rParams", rParams);
   if (done->flag("isError")) {
     event->set("success", false);
   } else if (check.isError) {
@@ -191,6 +193,10 @@ struct Send {
   TableRef form;              // POST/PUT fields
   std::string authorization;  // set: the only header (token request)
   bool tokenRequest = false;
+  // The caller's parameters, handed back in the event as rParams, for the requests whose callers
+  // must tell their own replies and failures from late ones of earlier requests (searches,
+  // signed URLs). Never set for requests that carry a password.
+  TableRef rParams;
 };
 
 void send(const std::string& eventName, const Send& r, ReplyCallback onReply) {
@@ -212,9 +218,10 @@ void send(const std::string& eventName, const Send& r, ReplyCallback onReply) {
     if (r.form) engine::logLine("  body " + maskedText(r.form));
   }
   engine::http::request(url, r.method, std::move(p),
-                        engine::http::Callback([eventName, url, onReply = std::move(onReply)](const TableRef& done) {
+                        engine::http::Callback([eventName, url, rParams = r.rParams,
+                                                onReply = std::move(onReply)](const TableRef& done) {
                           try {
-                            complete(eventName, url, onReply, done);
+                            complete(eventName, url, rParams, onReply, done);
                           } catch (const std::exception& e) {
                             engine::reportCallbackError("zorvelAPI " + eventName, e.what());
                           } catch (...) {
@@ -235,6 +242,7 @@ void searchRequest(const char* name, const char* event, const std::string& pathS
   if (!begin(name, rParams)) return;
   std::string term = mirn::str::url_encode(std::string_view(text(param(rParams, "searchString", "zorvel"))));
   Send r;
+  r.rParams = rParams ? rParams : Table::make();
   r.path = pathStart + text(gameID()) + "/";
   if (withUser) r.path += text(userIDOrUnknown()) + "/";
   r.path += term + "/" + text(param(rParams, "recordLimits", defaultLimit)) + "/" + text(param(rParams, "page", 1));
@@ -382,6 +390,7 @@ void getPreSignedURL(const TableRef& rParams, const TableRef&) {
     return;
   s.outstandingPresignedReqs->set(name, name);
   Send r;
+  r.rParams = rParams;
   r.path = "utilities/aws/cloudfront/signed_url/" + name + "?filetype=" + text(param(rParams, "fileType"));
   send("onGetPreSignedURL", r, nullptr);
 }

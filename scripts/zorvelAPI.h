@@ -48,6 +48,8 @@ void getTopSongsAndRecentlySold(const TableRef& rParams = nullptr, const TableRe
 // stripped from the reply at every depth, then onSuccess(reply).
 void doIAPArtistsSearch(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
 // As above on iap/listing/user_search_songs/ (recordLimits = 3). Event onAIPSongsSearch.
+// The events of both searches carry rParams, the caller's parameter table, so that a caller can
+// tell the reply or failure of its own search from a late one of an earlier search.
 void doIAPSongsSearch(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
 // PUT iap/transaction/add: app_id, user_id (left out before a log-in), song_id.
 // Event onMarkSongAsOwned. Status "success": onSuccess(); otherwise onFailure().
@@ -57,7 +59,8 @@ void getLeaderBoard(const TableRef& rParams = nullptr, const TableRef& listeners
 // GET utilities/aws/cloudfront/signed_url/<filename>?filetype=<fileType>. Event onGetPreSignedURL.
 // Sends nothing (and no event follows) without a file name, while one for the same name is
 // outstanding (until clearDL), or when the file exists in the documents or temporary directory.
-// A name that would reach outside those directories is refused with a diagnostic.
+// A name that would reach outside those directories is refused with a diagnostic. The event
+// carries rParams, the caller's parameter table (with the file name), success or not.
 void getPreSignedURL(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
 // POST games/scores: app_id (gameID = 1), user_id (left out without one), score (0), song_id (0).
 // Event onPostGameScore.

@@ -181,26 +181,58 @@ TEST_F(Screens2, RowTapsDragsAndTheIcon) {
 }
 
 // A song whose file the service does not have: the "Loading Song..." cover, then instead of
-// waiting for ever, "Song Not Loaded" and an alert whose Back leads to the song list.
-TEST_F(Screens2, FailedSongDownloadSaysSoAndOffersAWayBack) {
+// waiting for ever, "Song Not Loaded" and a Try Again on the cover, with no alert over the
+// screen: the close button and the play hotspot stay usable.
+TEST_F(Screens2, FailedSongDownloadSaysSoAndKeepsCloseAndPlayUsable) {
   start();
   showSongs({{{"id", 5}, {"song_title_tx", "Gone"}, {"artist_name", "Nobody"}}},
             {{{"song_id", 5}, {"song_filename", "no_such_song.mp3"}, {"photo_file_name", ""}}});
   tapOn(ss::row(1).strip);
   ASSERT_TRUE(untilScene("scenes/instructions"));
   ASSERT_NE(zv::instructions::cover(), nullptr);
-  ASSERT_TRUE(until([&] { return alertTitle() == zv::instructions::kFailedTitle; }));
+  ASSERT_TRUE(until([&] { return zv::instructions::retryButton() != nullptr; }));
   auto label = std::dynamic_pointer_cast<TextObject>(zv::instructions::coverLabel());
   ASSERT_TRUE(label);
   EXPECT_EQ(label->text(), zv::instructions::kFailedText);
-  EXPECT_EQ(alert::currentAlert()->buttons, (std::vector<std::string>{"Try Again", "Back"}));
+  EXPECT_EQ(alert::pendingCount(), 0u);
+  advance(600);  // the screen has slid in
   // Try Again asks once more (the name is no longer held as outstanding) and fails again.
-  ASSERT_TRUE(alert::pressAlertButton(1));
+  tapOn(zv::instructions::retryButton());
   advance(50);
   EXPECT_EQ(label->text(), zv::instructions::kLoadingText);
-  ASSERT_TRUE(until([&] { return alertTitle() == zv::instructions::kFailedTitle; }));
-  ASSERT_TRUE(alert::pressAlertButton(2));
-  ASSERT_TRUE(untilScene("scenes/selectsong"));
+  EXPECT_EQ(zv::instructions::retryButton(), nullptr);
+  ASSERT_TRUE(until([&] { return zv::instructions::retryButton() != nullptr; }));
+  advance(600);
+  tapOn(zv::instructions::playHotspot());
+  ASSERT_TRUE(untilScene("scenes/play"));
+}
+
+// A failed signed-URL request of another file (an artist photo) while the song's own request is
+// under way is not the song's failure: the song downloads once and the cover goes.
+TEST_F(Screens2, AnotherFilesFailureLeavesTheSongsDownloadAlone) {
+  start();
+  showSongs({{{"id", 4}, {"song_title_tx", "Bicycle Bells"}, {"artist_name", "Ollie"}}},
+            {{{"song_id", 4}, {"song_filename", "bicycle_bells.mp3"}, {"photo_file_name", ""}}});
+  int songDownloads = 0;
+  mirn::listen("onDownloadedFile", Value(engine::fn([&](const Args& a) {
+                 if (!a.empty() && a[0].get("filename") == Value("bicycle_bells.mp3")) ++songDownloads;
+               })));
+  tapOn(ss::row(1).strip);
+  ASSERT_NE(zv::instructions::cover(), nullptr);
+  ASSERT_TRUE(zv::zorvelAPI::isOutstanding("bicycle_bells.mp3"));
+  // The refusal of a photo's signed URL, as the client posts it, while the song's is under way.
+  mirn::post("onGetPreSignedURL",
+             Table::make({{"success", false}, {"errorCode", 404},
+                          {"rParams", Table::make({{"filename", "no_such_photo.png"}, {"fileType", "artistphotos"}})}}));
+  ASSERT_TRUE(untilScene("scenes/instructions"));
+  bool notice = zv::instructions::retryButton() != nullptr;
+  ASSERT_TRUE(until([&] {
+    notice = notice || zv::instructions::retryButton() != nullptr;
+    return ss::inTemporary("bicycle_bells.mp3") && zv::instructions::cover() == nullptr;
+  }));
+  EXPECT_FALSE(notice) << "the photo's failure was taken for the song's";
+  advance(2000);
+  EXPECT_EQ(songDownloads, 1);
 }
 
 // A search that fails on its way (the service has gone) says so instead of "Searching...".
