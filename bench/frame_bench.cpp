@@ -1,8 +1,13 @@
 // Frame time of a play-screen-like frame drawn by the engine, beside a plain SDL2 program
-// drawing the same frame (same images, SDL_RenderCopyEx, pre-rendered letters), headless.
-//   bench_frame_bench [frames]            figures
-//   bench_frame_bench --window-check DIR  also draws the frame in a window (run under
-//                                         xvfb-run -a) and compares it with the headless one
+// drawing the same frame, headless, on the phone and the notch-phone profiles. The plain program
+// is what a careful SDL2 programmer writes: every texture made once in the frame's format at the
+// size and colour it is drawn (letters rendered in their colour, each block tint once), the
+// opaque backdrop copied without blending, the rotated rockets through SDL_RenderCopyExF.
+//   bench_frame_bench [frames] [--device NAME] [--shots DIR]
+//                                               figures (both profiles unless one is named);
+//                                               DIR gets each profile's engine and plain frame
+//   bench_frame_bench --window-check DIR        also draws the frame in a window (run under
+//                                               xvfb-run -a) and compares it with the headless one
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
@@ -129,59 +134,86 @@ void poseEngine(EngineScene& s, int frame) {
 struct PlainScene {
   SDL_Surface* surface = nullptr;
   SDL_Renderer* r = nullptr;
-  SDL_Texture *backdrop = nullptr, *block = nullptr, *rocket = nullptr;
-  std::vector<SDL_Texture*> letters;
+  double scale = 1, ox = 0, oy = 0;  // content to device pixels, as the engine's screen
+  SDL_Texture *backdrop = nullptr, *rocket = nullptr;
+  std::vector<SDL_Texture*> blocks, letters;
   std::vector<SDL_Point> letterSize;
+  SDL_Rect backRect{}, blockSize{};
+  ~PlainScene() {
+    for (auto* t : blocks) SDL_DestroyTexture(t);
+    for (auto* t : letters) SDL_DestroyTexture(t);
+    if (backdrop) SDL_DestroyTexture(backdrop);
+    if (rocket) SDL_DestroyTexture(rocket);
+    if (r) SDL_DestroyRenderer(r);
+    if (surface) SDL_FreeSurface(surface);
+  }
 };
 
-SDL_Texture* loadTex(SDL_Renderer* r, const std::string& path) {
-  SDL_Surface* s = IMG_Load(path.c_str());
-  SDL_Texture* t = plainsdl::imageTexture(r, s);
-  SDL_FreeSurface(s);
-  return t;
+// The device pixel box of a content box, edges rounded as any careful program rounds them.
+SDL_Rect box(const PlainScene& p, double x, double y, double w, double h) {
+  int x0 = static_cast<int>(std::lround(p.ox + x * p.scale)), y0 = static_cast<int>(std::lround(p.oy + y * p.scale));
+  int x1 = static_cast<int>(std::lround(p.ox + (x + w) * p.scale)),
+      y1 = static_cast<int>(std::lround(p.oy + (y + h) * p.scale));
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
-PlainScene buildPlain(const Assets& a) {
-  PlainScene p;
-  p.surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_RGBA32);
+void buildPlain(PlainScene& p, const Assets& a) {
+  const ScreenMetrics& m = screen();
+  p.scale = m.scaleFactor;
+  p.ox = m.originX;
+  p.oy = m.originY;
+  p.surface = SDL_CreateRGBSurfaceWithFormat(0, render::backend()->pixelWidth(), render::backend()->pixelHeight(), 32,
+                                             SDL_PIXELFORMAT_RGBA32);
   p.r = SDL_CreateSoftwareRenderer(p.surface);
-  p.backdrop = loadTex(p.r, pathFor(a.backdrop, a.dir));
-  p.block = loadTex(p.r, pathFor(a.block, a.dir));
-  p.rocket = loadTex(p.r, pathFor(a.rocket, a.dir));
+  auto load = [&](const std::string& file, int w, int h, SDL_Color tint = {255, 255, 255, 255}) {
+    SDL_Surface* s = IMG_Load(pathFor(file, a.dir).c_str());
+    SDL_Texture* t = plainsdl::shownTexture(p.r, s, w, h, tint);
+    if (s) SDL_FreeSurface(s);
+    return t;
+  };
+  p.backRect = box(p, 0, 0, 640, 960);
+  p.backdrop = load(a.backdrop, p.backRect.w, p.backRect.h);
+  p.blockSize = box(p, 0, 0, kBlockW, kBlockH);
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      Color t = blockTint(r, c);
+      p.blocks.push_back(load(a.block, p.blockSize.w, p.blockSize.h,
+                              {static_cast<Uint8>(std::lround(t.r * 255)), static_cast<Uint8>(std::lround(t.g * 255)),
+                               static_cast<Uint8>(std::lround(t.b * 255)), 255}));
+    }
+  SDL_Rect rk = box(p, 0, 0, 34, 98);
+  p.rocket = load(a.rocket, rk.w, rk.h);
   TTF_Init();
-  TTF_Font* f = TTF_OpenFont(fontPath(kSystemFontBold, Dir::Resource).c_str(), 32);
+  TTF_Font* f = TTF_OpenFont(fontPath(kSystemFontBold, Dir::Resource).c_str(), static_cast<int>(std::lround(32 * p.scale)));
   for (int i = 0; i < 26; ++i) {
     char s[2] = {kLetters[i], 0};
-    SDL_Surface* ls = f ? TTF_RenderUTF8_Blended(f, s, SDL_Color{255, 255, 255, 255}) : nullptr;
+    SDL_Surface* ls = f ? TTF_RenderUTF8_Blended(f, s, SDL_Color{26, 26, 51, 255}) : nullptr;
     p.letters.push_back(ls ? SDL_CreateTextureFromSurface(p.r, ls) : nullptr);
     p.letterSize.push_back(ls ? SDL_Point{ls->w, ls->h} : SDL_Point{0, 0});
-    if (p.letters.back()) SDL_SetTextureColorMod(p.letters.back(), 26, 26, 51);
     if (ls) SDL_FreeSurface(ls);
   }
   if (f) TTF_CloseFont(f);
-  return p;
 }
 
 void drawPlain(PlainScene& p, int frame) {
   SDL_SetRenderDrawColor(p.r, 0, 0, 0, 255);
   SDL_RenderClear(p.r);
-  SDL_RenderCopy(p.r, p.backdrop, nullptr, nullptr);
+  SDL_RenderCopy(p.r, p.backdrop, nullptr, &p.backRect);
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
-      Color t = blockTint(r, c);
-      SDL_SetTextureColorMod(p.block, static_cast<Uint8>(t.r * 255), static_cast<Uint8>(t.g * 255), 255);
-      SDL_FRect d{static_cast<float>(blockX(c) - kBlockW / 2), static_cast<float>(blockY(r) - kBlockH / 2),
-                  static_cast<float>(kBlockW), static_cast<float>(kBlockH)};
-      SDL_RenderCopyF(p.r, p.block, nullptr, &d);
+      SDL_Rect d = box(p, blockX(c) - kBlockW / 2, blockY(r) - kBlockH / 2, kBlockW, kBlockH);
+      d.w = p.blockSize.w, d.h = p.blockSize.h;
+      SDL_RenderCopy(p.r, p.blocks[static_cast<size_t>(r * kCols + c)], nullptr, &d);
       int li = (r * kCols + c) % 26;
       SDL_Point sz = p.letterSize[li];
-      SDL_FRect ld{static_cast<float>(blockX(c) - sz.x / 2.0), static_cast<float>(blockY(r) - sz.y / 2.0),
-                   static_cast<float>(sz.x), static_cast<float>(sz.y)};
-      SDL_RenderCopyF(p.r, p.letters[li], nullptr, &ld);
+      SDL_Rect ld{static_cast<int>(std::lround(p.ox + blockX(c) * p.scale - sz.x / 2.0)),
+                  static_cast<int>(std::lround(p.oy + blockY(r) * p.scale - sz.y / 2.0)), sz.x, sz.y};
+      SDL_RenderCopy(p.r, p.letters[li], nullptr, &ld);
     }
   for (int i = 0; i < 3; ++i) {
     auto pose = rocketPose(i, frame);
-    SDL_FRect d{static_cast<float>(pose.x - 17), static_cast<float>(pose.y - 49), 34, 98};
+    SDL_Rect b = box(p, pose.x - 17, pose.y - 49, 34, 98);
+    SDL_FRect d{static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.w), static_cast<float>(b.h)};
     SDL_RenderCopyExF(p.r, p.rocket, nullptr, &d, pose.rot, nullptr, SDL_FLIP_NONE);
   }
   SDL_RenderFlush(p.r);
@@ -201,30 +233,20 @@ void compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, doubl
   }
   frac = n ? static_cast<double>(off) / n : 1;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  int frames = 300;
-  std::string checkDir;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--window-check" && i + 1 < argc) checkDir = argv[++i];
-    else frames = std::max(10, std::atoi(argv[i]));
-  }
-  std::string scratch = (std::filesystem::temp_directory_path() / "zv-frame-bench").string();
-  std::filesystem::create_directories(scratch);
-  initLoop({30, true});
-  setSystem(ContentConfig{}, DeviceProfile{});
-  setDirectories(ZV_RESOURCE_DIR, scratch, scratch);
-  if (!render::start({})) return 1;
+// One profile: the engine's and the plain frame interleaved, so both see the same machine load.
+void runProfile(const std::string& device, int frames, const std::string& scratch, const std::string& shots) {
+  DeviceProfile dev;
+  findDeviceProfile(device, dev);
+  resetDisplay();
+  setSystem(ContentConfig{}, dev);
+  if (!render::start({})) return;
   Assets assets = findAssets(scratch);
-  std::printf("images: %s\n", assets.dir == Dir::Resource ? "the game's (images/game)" : "generated");
   EngineScene scene = buildEngineScene(assets);
-  PlainScene plain = buildPlain(assets);
-
+  PlainScene plain;
+  buildPlain(plain, assets);
   std::vector<double> te, tp;
   for (int i = 0; i < frames + 20; ++i) {
-    // Interleaved, so both see the same machine load.
     poseEngine(scene, i);
     auto t0 = Clock::now();
     render::drawFrame();
@@ -237,11 +259,44 @@ int main(int argc, char** argv) {
     }
   }
   double me = median(te), mp = median(tp);
-  std::printf("frames: %d (640x960, %d blocks with letters, backdrop, 3 rotated rockets)\n", frames, kRows * kCols);
-  std::printf("engine median frame: %.3f ms (%d draw calls)\n", me, render::lastFrameStats().drawCalls);
-  std::printf("plain SDL median frame: %.3f ms\n", mp);
-  std::printf("ratio engine / plain: %.2f\n", mp > 0 ? me / mp : 0);
+  std::printf("%s %dx%d, images: %s, %d frames\n", dev.name.c_str(), dev.pixelWidth, dev.pixelHeight,
+              assets.dir == Dir::Resource ? "the game's (images/game)" : "generated", frames);
+  std::printf("  engine median frame: %.3f ms (%d draw calls)\n", me, render::lastFrameStats().drawCalls);
+  std::printf("  plain SDL median frame: %.3f ms\n", mp);
+  std::printf("  ratio engine / plain: %.2f\n", mp > 0 ? me / mp : 0);
+  if (!shots.empty()) {
+    std::filesystem::create_directories(shots);
+    render::screenshot(shots + "/" + device + "-engine.png");
+    IMG_SavePNG(plain.surface, (shots + "/" + device + "-plain.png").c_str());
+  }
+}
+}  // namespace
 
+int main(int argc, char** argv) {
+  int frames = 300;
+  std::string checkDir, device, shots;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--window-check" && i + 1 < argc) checkDir = argv[++i];
+    else if (a == "--device" && i + 1 < argc) device = argv[++i];
+    else if (a == "--shots" && i + 1 < argc) shots = argv[++i];
+    else frames = std::max(10, std::atoi(argv[i]));
+  }
+  std::string scratch = (std::filesystem::temp_directory_path() / "zv-frame-bench").string();
+  std::filesystem::create_directories(scratch);
+  initLoop({30, true});
+  setDirectories(ZV_RESOURCE_DIR, scratch, scratch);
+  std::printf("frames: 80 blocks with letters, backdrop, 3 rotated rockets (content 640x960)\n");
+  if (checkDir.empty())
+    for (const char* d : {"phone", "notch-phone"})
+      if (device.empty() || device == d) runProfile(d, frames, scratch, shots);
+  EngineScene scene;
+  if (!checkDir.empty()) {
+    resetDisplay();
+    setSystem(ContentConfig{}, DeviceProfile{});
+    if (!render::start({})) return 1;
+    scene = buildEngineScene(findAssets(scratch));
+  }
   int rc = 0;
   if (!checkDir.empty()) {
     std::filesystem::create_directories(checkDir);

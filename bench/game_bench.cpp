@@ -1,7 +1,10 @@
 // Frame time of the word-shooting game (update, physics and drawing of one loop frame) with
-// eight rows and a steady stream of rockets, headless on the tall notched phone, beside a plain
-// SDL2 program drawing the same picture (the same images and letters, SDL_RenderCopyExF).
-//   bench_game_bench [frames] [--shot FILE]
+// eight rows and a steady stream of rockets, headless on the notch-phone (or --device NAME),
+// beside a plain SDL2 program drawing the same picture as a careful SDL2 programmer would:
+// each image made once in the frame's format at the size and tint it is shown (the same decoded
+// files), letters rendered once in their colour, opaque images copied without blending, rotated
+// ones through SDL_RenderCopyExF.
+//   bench_game_bench [frames] [--device NAME] [--shot FILE]
 // The plain program is handed the picture the game shows each frame (outside its timing), so
 // both draw exactly the same items; it does no game logic and no physics, so the ratio is an
 // upper bound on what the engine costs over hand-written drawing.
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -42,31 +46,44 @@ struct Item {
   SDL_Texture* tex = nullptr;
   SDL_FRect dst{};
   double rotation = 0;
-  Uint8 r = 255, g = 255, b = 255, a = 255;
+  Uint8 a = 255;
 };
 
 struct Plain {
   SDL_Surface* surface = nullptr;
   SDL_Renderer* r = nullptr;
-  std::map<const Texture*, SDL_Texture*> images;  // the same decoded files the game loaded
+  // The same decoded files the game loaded, made once per shown size and tint.
+  std::map<std::tuple<const Texture*, int, int, Uint32>, SDL_Texture*> images;
   std::map<std::string, std::pair<SDL_Texture*, SDL_Point>> texts;
   std::map<std::string, TTF_Font*> fonts;
   std::vector<Item> items;
 };
 
-SDL_Texture* imageFor(Plain& p, const TextureRef& t) {
-  auto it = p.images.find(t.get());
+SDL_Texture* imageFor(Plain& p, const TextureRef& t, const SheetFrame& f, int w, int h, SDL_Color tint) {
+  Uint32 tk = (static_cast<Uint32>(tint.r) << 16) | (static_cast<Uint32>(tint.g) << 8) | tint.b;
+  auto key = std::make_tuple(t.get(), w, h, tk);
+  auto it = p.images.find(key);
   if (it != p.images.end()) return it->second;
-  SDL_Texture* tex = t ? plainsdl::imageTexture(p.r, t->surface) : nullptr;
-  p.images[t.get()] = tex;
+  SDL_Texture* tex = nullptr;
+  if (t && t->surface) {
+    SDL_Rect src{f.x, f.y, f.w, f.h};
+    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, f.w, f.h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_SetSurfaceBlendMode(t->surface, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(t->surface, &src, part, nullptr);
+    SDL_SetSurfaceBlendMode(t->surface, SDL_BLENDMODE_BLEND);
+    tex = plainsdl::shownTexture(p.r, part, w, h, tint);
+    SDL_FreeSurface(part);
+  }
+  p.images[key] = tex;
   return tex;
 }
 
 // Letters and labels are rendered once per text and size, as a hand-written game would.
-std::pair<SDL_Texture*, SDL_Point> textFor(Plain& p, const TextObject& t, double scale) {
+std::pair<SDL_Texture*, SDL_Point> textFor(Plain& p, const TextObject& t, double scale, SDL_Color ink) {
   const TextOptions& o = t.options();
   int px = std::max(1, static_cast<int>(std::lround(o.fontSize * scale)));
-  std::string key = o.font + "|" + std::to_string(px) + "|" + std::to_string(o.width) + "|" + t.text();
+  std::string key = o.font + "|" + std::to_string(px) + "|" + std::to_string(o.width) + "|" + std::to_string(ink.r) +
+                    "," + std::to_string(ink.g) + "," + std::to_string(ink.b) + "|" + t.text();
   auto it = p.texts.find(key);
   if (it != p.texts.end()) return it->second;
   std::string fkey = o.font + "|" + std::to_string(px);
@@ -74,9 +91,8 @@ std::pair<SDL_Texture*, SDL_Point> textFor(Plain& p, const TextObject& t, double
   if (!f) f = TTF_OpenFont(fontPath(o.font, o.fontDir).c_str(), px);
   SDL_Surface* s = nullptr;
   if (f && !t.text().empty())
-    s = o.width > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, t.text().c_str(), SDL_Color{255, 255, 255, 255},
-                                                     static_cast<Uint32>(o.width * scale))
-                    : TTF_RenderUTF8_Blended(f, t.text().c_str(), SDL_Color{255, 255, 255, 255});
+    s = o.width > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, t.text().c_str(), ink, static_cast<Uint32>(o.width * scale))
+                    : TTF_RenderUTF8_Blended(f, t.text().c_str(), ink);
   std::pair<SDL_Texture*, SDL_Point> out{nullptr, {0, 0}};
   if (s) {
     out = {SDL_CreateTextureFromSurface(p.r, s), {s->w, s->h}};
@@ -99,30 +115,30 @@ void collect(Plain& p, const GroupRef& g, const ScreenMetrics& m) {
     Bounds lb = o->localBounds();
     o->localToContent((lb.xMin + lb.xMax) / 2, (lb.yMin + lb.yMax) / 2, cx, cy);
     double w = 0, h = 0;
-    Color c{1, 1, 1, 1};
+    auto u8 = [](double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     if (auto* img = dynamic_cast<ImageObject*>(o.get())) {
-      it.tex = imageFor(p, img->texture());
       w = img->width() * std::fabs(img->xScale()) * m.scaleFactor;
       h = img->height() * std::fabs(img->yScale()) * m.scaleFactor;
-      c = img->tint();
+      Color c = img->tint();
+      it.tex = imageFor(p, img->texture(), img->source(), static_cast<int>(std::lround(w)),
+                        static_cast<int>(std::lround(h)), {u8(c.r), u8(c.g), u8(c.b), 255});
+      it.a = u8(c.a * o->alpha());
     } else if (auto* t = dynamic_cast<TextObject*>(o.get())) {
-      auto [tex, size] = textFor(p, *t, m.scaleFactor);
+      Color c{1, 1, 1, 1};
+      if (t->fill().type == Paint::Type::Solid) c = t->fill().color;
+      auto [tex, size] = textFor(p, *t, m.scaleFactor, {u8(c.r), u8(c.g), u8(c.b), 255});
       it.tex = tex;
       w = size.x;
       h = size.y;
-      if (t->fill().type == Paint::Type::Solid) c = t->fill().color;
+      it.a = u8(c.a * o->alpha());
     } else {
       continue;  // the game draws only images and texts
     }
     if (!it.tex) continue;
     double px = m.originX + cx * m.scaleFactor, py = m.originY + cy * m.scaleFactor;
-    it.dst = {static_cast<float>(px - w / 2), static_cast<float>(py - h / 2), static_cast<float>(w),
-              static_cast<float>(h)};
+    it.dst = {static_cast<float>(std::lround(px - w / 2)), static_cast<float>(std::lround(py - h / 2)),
+              static_cast<float>(std::lround(w)), static_cast<float>(std::lround(h))};
     it.rotation = o->rotation();
-    it.r = static_cast<Uint8>(c.r * 255);
-    it.g = static_cast<Uint8>(c.g * 255);
-    it.b = static_cast<Uint8>(c.b * 255);
-    it.a = static_cast<Uint8>(c.a * o->alpha() * 255);
     p.items.push_back(it);
   }
 }
@@ -131,9 +147,14 @@ void drawPlain(Plain& p) {
   SDL_SetRenderDrawColor(p.r, 0, 0, 0, 255);
   SDL_RenderClear(p.r);
   for (const Item& it : p.items) {
-    SDL_SetTextureColorMod(it.tex, it.r, it.g, it.b);
     SDL_SetTextureAlphaMod(it.tex, it.a);
-    SDL_RenderCopyExF(p.r, it.tex, nullptr, &it.dst, it.rotation, nullptr, SDL_FLIP_NONE);
+    if (it.rotation != 0) {
+      SDL_RenderCopyExF(p.r, it.tex, nullptr, &it.dst, it.rotation, nullptr, SDL_FLIP_NONE);
+    } else {
+      SDL_Rect d{static_cast<int>(it.dst.x), static_cast<int>(it.dst.y), static_cast<int>(it.dst.w),
+                 static_cast<int>(it.dst.h)};
+      SDL_RenderCopy(p.r, it.tex, nullptr, &d);
+    }
   }
   SDL_RenderFlush(p.r);
 }
@@ -145,16 +166,20 @@ double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 
 int main(int argc, char** argv) {
   int frames = 300;
-  std::string shot;
+  std::string shot, device = "notch-phone";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--shot" && i + 1 < argc) shot = argv[++i];
+    else if (a == "--device" && i + 1 < argc) device = argv[++i];
     else frames = std::max(10, std::atoi(argv[i]));
   }
   std::string scratch = (std::filesystem::temp_directory_path() / "zv-game-bench").string();
   std::filesystem::create_directories(scratch);
   DeviceProfile dev;
-  findDeviceProfile("notch-phone", dev);
+  if (!findDeviceProfile(device, dev)) {
+    std::fprintf(stderr, "no device profile %s\n", device.c_str());
+    return 2;
+  }
   initLoop({30, true});
   setSystem(ContentConfig{}, dev);
   setDirectories(ZV_RESOURCE_DIR, scratch, scratch);

@@ -38,7 +38,11 @@ std::string withSuffix(const std::string& file, const std::string& suffix) {
 }
 }  // namespace
 
-Texture::Texture() { S().live.insert(this); }
+Texture::Texture() {
+  static unsigned long long serials = 0;
+  serial = ++serials;
+  S().live.insert(this);
+}
 Texture::~Texture() {
   S().live.erase(this);
   if (sdl) SDL_DestroyTexture(sdl);
@@ -58,6 +62,17 @@ TextureRef textureFromSurface(SDL_Surface* s, double contentScale) {
   t->pixelW = s->w;
   t->pixelH = s->h;
   t->contentScale = contentScale;
+  t->opaque = true;
+  SDL_LockSurface(s);
+  for (int y = 0; y < s->h && t->opaque; ++y) {
+    const auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+    for (int x = 0; x < s->w; ++x)
+      if (row[4 * x + 3] != 255) {
+        t->opaque = false;
+        break;
+      }
+  }
+  SDL_UnlockSurface(s);
   return t;
 }
 

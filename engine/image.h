@@ -16,6 +16,8 @@ struct Texture {
   int pixelW = 0, pixelH = 0;
   double contentScale = 1;         // content units per pixel (0.5 for an "@2x" file)
   std::string key;                 // cache key; empty for textures made in code
+  unsigned long long serial = 0;   // unique for the run: copies made from it are keyed by it
+  bool opaque = false;             // every pixel's alpha is 255 (drawn without blending)
   // The renderer's copy, made lazily; dropped when the renderer goes.
   SDL_Texture* sdl = nullptr;
   SDL_Renderer* owner = nullptr;

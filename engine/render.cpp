@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/mask.h"
 #include "engine/loop.h"
+#include "engine/render_cache.h"
 #include "engine/system.h"
 #include "engine/text.h"
 
@@ -46,6 +47,7 @@ struct Ctx {
   SDL_Rect clip{};
   Stats* stats;
   SDL_Rect view{};  // the frame, or the clip while clipping: what lies outside is not drawn
+  bool raster = false;  // drawing a shape's cached copy: write colours and alpha as they are
 };
 
 // True when what o draws through m lies wholly outside the visible part of the frame.
@@ -133,6 +135,52 @@ void drawQuad(Ctx& cx, Texture& tex, const SDL_Rect& src, const Bounds& b, const
   SDL_RenderGeometry(cx.r, st, v, 4, idx, 6);
 }
 
+// An unrotated, unflipped transform: the fast paths below draw whole device-pixel boxes.
+bool axisAligned(const Affine& m) { return std::fabs(m.b) < 1e-9 && std::fabs(m.c) < 1e-9 && m.a > 0 && m.d > 0; }
+
+// The device-pixel box of local box b under an axis-aligned m, edges rounded to pixels.
+SDL_Rect pixelBox(const Bounds& b, const Affine& m) {
+  int x0 = static_cast<int>(std::lround(m.a * b.xMin + m.tx)), x1 = static_cast<int>(std::lround(m.a * b.xMax + m.tx));
+  int y0 = static_cast<int>(std::lround(m.d * b.yMin + m.ty)), y1 = static_cast<int>(std::lround(m.d * b.yMax + m.ty));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Copies src of tex 1:1 to (x, y) with only an alpha factor, cut to the visible part first so
+// nothing is scaled or clipped by SDL. Opaque pixels at full alpha are copied without blending.
+void blit(Ctx& cx, Texture& tex, SDL_Rect src, int x, int y, Uint8 alpha, BlendMode blend) {
+  SDL_Texture* st = sdlTexture(tex, cx.r);
+  if (!st || alpha == 0) return;
+  SDL_Rect dst{x, y, src.w, src.h}, vis;
+  if (!SDL_IntersectRect(&dst, &cx.view, &vis)) return;
+  src = {src.x + vis.x - dst.x, src.y + vis.y - dst.y, vis.w, vis.h};
+  SDL_BlendMode want = tex.opaque && alpha == 255 && blend == BlendMode::Normal ? SDL_BLENDMODE_NONE : sdlBlend(blend);
+  if (tex.blend != want) {
+    if (SDL_SetTextureBlendMode(st, want) != 0) SDL_SetTextureBlendMode(st, SDL_BLENDMODE_ADD);
+    tex.blend = want;
+  }
+  setTexMod(tex, st, {255, 255, 255, alpha});
+  cx.stats->drawCalls++;
+  SDL_RenderCopy(cx.r, st, &src, &vis);
+}
+
+// Draws src of tex over the local box b: 1:1 from a copy at the shown size and tint where the
+// transform is axis-aligned, else as a textured quad. False when nothing could be drawn 1:1.
+bool drawShown(Ctx& cx, Texture& tex, const SDL_Rect& src, const Bounds& b, const Affine& m, SDL_Color c,
+               BlendMode blend, const void* owner) {
+  if (!axisAligned(m)) return false;
+  SDL_Rect box = pixelBox(b, m);
+  if (box.w <= 0 || box.h <= 0) return true;
+  bool white = c.r == 255 && c.g == 255 && c.b == 255;
+  if (white && box.w == src.w && box.h == src.h) {
+    blit(cx, tex, src, box.x, box.y, c.a, blend);
+    return true;
+  }
+  Texture* copy = shownCopy(tex, src, box.w, box.h, c, owner);
+  if (!copy) return false;
+  blit(cx, *copy, {0, 0, box.w, box.h}, box.x, box.y, c.a, blend);
+  return true;
+}
+
 // Fills triangles over local points with a paint (colour, gradient or image over box b).
 void fillTriangles(Ctx& cx, const std::vector<SDL_FPoint>& pts, const std::vector<int>& idx, const Paint& p,
                    const Bounds& b, const Affine& m, double alpha, BlendMode blend) {
@@ -143,6 +191,8 @@ void fillTriangles(Ctx& cx, const std::vector<SDL_FPoint>& pts, const std::vecto
     if (!st) return;
     setTexBlend(*p.image, st, blend);
     setTexMod(*p.image, st, {255, 255, 255, 255});
+  } else if (cx.raster) {
+    SDL_SetRenderDrawBlendMode(cx.r, SDL_BLENDMODE_NONE);
   } else {
     setDrawBlend(cx.r, blend);
   }
@@ -286,7 +336,7 @@ void outlineOf(const DisplayObject& o, double pxScale, std::vector<SDL_FPoint>& 
   }
 }
 
-void drawShape(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
+void drawShapeTriangles(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
   outlineOf(o, std::sqrt(std::fabs(m.a * m.d - m.b * m.c)), gOutline);
   if (gOutline.size() < 3) return;
   Bounds b = o.localBounds();
@@ -302,6 +352,108 @@ void drawShape(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
   if (o.strokeWidth() > 0) strokePath(cx, o, gOutline, true, o.strokeWidth(), o.stroke(), b, m, alpha);
 }
 
+// Opaque or translucent solid rectangles, unrotated: filled boxes, the stroke as four bands.
+void fillBox(Ctx& cx, const SDL_Rect& r, SDL_Color c, BlendMode blend) {
+  if (c.a == 0 || r.w <= 0 || r.h <= 0) return;
+  if (c.a == 255 && blend == BlendMode::Normal) SDL_SetRenderDrawBlendMode(cx.r, SDL_BLENDMODE_NONE);
+  else setDrawBlend(cx.r, blend);
+  SDL_SetRenderDrawColor(cx.r, c.r, c.g, c.b, c.a);
+  cx.stats->drawCalls++;
+  SDL_RenderFillRect(cx.r, &r);
+}
+void drawSolidRect(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
+  Bounds b = o.localBounds();
+  if (o.fill().type == Paint::Type::Solid) fillBox(cx, pixelBox(b, m), toSDL(o.fill().color, alpha), o.blendMode());
+  double h = o.strokeWidth() / 2;
+  if (h <= 0 || o.stroke().type != Paint::Type::Solid) return;
+  SDL_Rect out = pixelBox({b.xMin - h, b.yMin - h, b.xMax + h, b.yMax + h}, m);
+  SDL_Rect in = pixelBox({b.xMin + h, b.yMin + h, b.xMax - h, b.yMax - h}, m);
+  SDL_Color c = toSDL(o.stroke().color, alpha);
+  if (in.w <= 0 || in.h <= 0) {
+    fillBox(cx, out, c, o.blendMode());
+    return;
+  }
+  fillBox(cx, {out.x, out.y, out.w, in.y - out.y}, c, o.blendMode());
+  fillBox(cx, {out.x, in.y + in.h, out.w, out.y + out.h - in.y - in.h}, c, o.blendMode());
+  fillBox(cx, {out.x, in.y, in.x - out.x, in.h}, c, o.blendMode());
+  fillBox(cx, {in.x + in.w, in.y, out.x + out.w - in.x - in.w, in.h}, c, o.blendMode());
+}
+
+struct ShapeRaster {
+  const DisplayObject* o;
+  Affine m;  // local to the copy's pixels
+};
+bool rasterShape(SDL_Surface* out, const void* data) {
+  auto& sr = *static_cast<const ShapeRaster*>(data);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(out);
+  if (!r) return false;
+  Stats none;
+  Ctx cx{r, std::sqrt(sr.m.a * sr.m.d), false, {}, &none, {0, 0, out->w, out->h}, true};
+  drawShapeTriangles(cx, *sr.o, sr.m, 1);
+  SDL_RenderFlush(r);
+  SDL_DestroyRenderer(r);
+  return true;
+}
+
+void keyPaint(std::string& k, const Paint& p) {
+  char buf[96];
+  auto& a = p.color;
+  auto& z = p.color2;
+  std::snprintf(buf, sizeof buf, "|%d:%.4f,%.4f,%.4f,%.4f:%.4f,%.4f,%.4f,%.4f:", static_cast<int>(p.type), a.r, a.g,
+                a.b, a.a, z.r, z.g, z.b, z.a);
+  k += buf;
+  if (p.type == Paint::Type::Gradient) k += p.direction;
+}
+
+// Rounded rectangles, circles and gradient rectangles, unrotated, drawn once into a copy at
+// their pixel size and then copied. False when the shape is not one of those.
+bool drawCachedShape(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
+  auto paintOk = [](const Paint& p) { return p.type != Paint::Type::Image; };
+  const Paint& f = o.fill();
+  const Paint& st = o.stroke();
+  bool stroked = o.strokeWidth() > 0 && st.type != Paint::Type::None;
+  // A translucent stroke over the fill would replace it in the copy: drawn directly instead.
+  if (!paintOk(f) || (stroked && (st.type != Paint::Type::Solid || st.color.a < 1))) return false;
+  Bounds b = o.localBounds();
+  double pad = stroked ? o.strokeWidth() / 2 + 1 : 0;
+  Bounds pb{b.xMin - pad, b.yMin - pad, b.xMax + pad, b.yMax + pad};
+  SDL_Rect box = pixelBox(pb, m);
+  if (box.w <= 0 || box.h <= 0) return true;
+  double corner = o.kind() == Kind::RoundedRect ? static_cast<const RectObject&>(o).cornerRadius() : 0;
+  char head[160];
+  std::snprintf(head, sizeof head, "s%d/%.3fx%.3f/%.3f/%.5f,%.5f/%.3f/%dx%d", static_cast<int>(o.kind()),
+                b.xMax - b.xMin, b.yMax - b.yMin, corner, m.a, m.d, stroked ? o.strokeWidth() : 0.0, box.w, box.h);
+  std::string key = head;
+  keyPaint(key, f);
+  if (stroked) keyPaint(key, st);
+  ShapeRaster sr{&o, {m.a, 0, 0, m.d, m.tx - box.x, m.ty - box.y}};
+  Texture* copy = keyedCopy(key, box.w, box.h, rasterShape, &sr, &o);
+  if (!copy) return false;
+  blit(cx, *copy, {0, 0, box.w, box.h}, box.x, box.y, toSDL(Color{}, alpha).a, o.blendMode());
+  return true;
+}
+
+void drawShape(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
+  if (!cx.raster && axisAligned(m)) {
+    const Paint& f = o.fill();
+    bool solidOrNone = f.type == Paint::Type::Solid || f.type == Paint::Type::None;
+    if (o.kind() == Kind::Rect && solidOrNone &&
+        (o.strokeWidth() <= 0 || o.stroke().type == Paint::Type::Solid || o.stroke().type == Paint::Type::None)) {
+      drawSolidRect(cx, o, m, alpha);
+      return;
+    }
+    if (o.kind() == Kind::Rect && f.type == Paint::Type::Image && f.image && o.strokeWidth() <= 0) {
+      Texture& t = *f.image;
+      if (drawShown(cx, t, {0, 0, t.pixelW, t.pixelH}, o.localBounds(), m, toSDL(Color{}, alpha), o.blendMode(), &o))
+        return;
+    }
+    if ((o.kind() == Kind::RoundedRect || o.kind() == Kind::Circle || o.kind() == Kind::Rect) &&
+        drawCachedShape(cx, o, m, alpha))
+      return;
+  }
+  drawShapeTriangles(cx, o, m, alpha);
+}
+
 void drawImage(Ctx& cx, const ImageObject& im, const Affine& m, double alpha) {
   if (!im.texture()) return;
   const SheetFrame& f = im.source();
@@ -313,7 +465,8 @@ void drawImage(Ctx& cx, const ImageObject& im, const Affine& m, double alpha) {
     // A gradient over an image tints it with the gradient's start colour.
     tint = fill.color;
   }
-  drawQuad(cx, *im.texture(), src, b, m, toSDL(tint, alpha), im.blendMode());
+  SDL_Color c = toSDL(tint, alpha);
+  if (!drawShown(cx, *im.texture(), src, b, m, c, im.blendMode(), &im)) drawQuad(cx, *im.texture(), src, b, m, c, im.blendMode());
   if (im.strokeWidth() > 0) {
     outlineOf(im, cx.pixelScale, gOutline);
     strokePath(cx, im, gOutline, true, im.strokeWidth(), im.stroke(), b, m, alpha);
@@ -322,8 +475,9 @@ void drawImage(Ctx& cx, const ImageObject& im, const Affine& m, double alpha) {
 
 void drawText(Ctx& cx, const TextObject& t, const Affine& m, double alpha) {
   double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));  // device pixels per text unit
-  // Rasterise at the size the text is shown, in steps so a scale tween does not re-render every frame.
-  double step = std::max(0.25, std::round(scale * 4) / 4);
+  // Rasterise at the size the text is shown: exactly for unscaled text, so it is copied 1:1,
+  // else in steps so a scale tween does not re-render every frame.
+  double step = std::fabs(scale - cx.pixelScale) < 1e-9 ? scale : std::max(0.25, std::round(scale * 4) / 4);
   Bounds b = t.localBounds();
   // Each image is rasterised in its own colour, so it is drawn untinted with only the alpha.
   SDL_Color plain{255, 255, 255, toSDL(Color{}, alpha).a};
@@ -334,6 +488,11 @@ void drawText(Ctx& cx, const TextObject& t, const Affine& m, double alpha) {
     double w = img->texture->contentWidth(), h = img->texture->contentHeight();
     Bounds tb{b.xMin, b.yMin, b.xMin + w, b.yMin + h};
     SDL_Rect src{0, 0, img->texture->pixelW, img->texture->pixelH};
+    if (step == scale && axisAligned(at)) {
+      SDL_Rect box = pixelBox(tb, at);
+      blit(cx, *img->texture, src, box.x, box.y, plain.a, t.blendMode());
+      return;
+    }
     drawQuad(cx, *img->texture, src, tb, at, plain, t.blendMode());
   };
   if (t.kind() == Kind::EmbossedText) {
@@ -545,6 +704,7 @@ void drawDisplayList(SDL_Renderer* r) {
   GroupRef st = stage();
   drawNode(cx, *st, toPixels, 1);
   endTextFrame();
+  endCopyFrame();
 }
 
 bool start(const Options& o) {

@@ -221,3 +221,92 @@ TEST(Render, TextImagesAreMadeWhenShownAndDroppedWhenIdle) {
   removeObject(rows[0]);
   EXPECT_FALSE(rows[0]->holdsImage());
 }
+
+// Images are drawn from copies at their shown size and tint: what sticks out of the frame is
+// cut off at the right place, opaque images still blend when faded, and a size that changes
+// every frame (a scale tween) is drawn at each frame's size.
+TEST(Render, ImagesAreDrawnAtTheirShownSize) {
+  zvtest::HeadlessApp app;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Rect l{0, 0, 32, 32}, rr{32, 0, 32, 32};
+  SDL_FillRect(s, &l, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+  SDL_FillRect(s, &rr, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+  IMG_SavePNG(s, (app.documentsDir() + "/halves.png").c_str());
+  SDL_FreeSurface(s);
+  auto back = newRect(nullptr, 320, 480, 640, 960);
+  back->setFillColor({0, 1, 0});
+  // 1600 wide, centred 100 units right of the middle: the red-blue edge at x = 420.
+  auto wide = newImageRect(nullptr, "halves.png", Dir::Documents, 1600, 200);
+  ASSERT_TRUE(wide);
+  wide->setPosition(420, 150);
+  auto faded = newImage(nullptr, "halves.png", Dir::Documents, 100, 400);
+  faded->setAlpha(0.5);
+  auto grow = newImageRect(nullptr, "halves.png", Dir::Documents, 64, 32);
+  grow->setPosition(320, 700);
+  grow->setFillColor({1, 1, 0});  // red stays red, blue goes black
+  app.frame();
+  EXPECT_TRUE(near(app.pixel(2, 150), Px{255, 0, 0, 255}));
+  EXPECT_TRUE(near(app.pixel(390, 150), Px{255, 0, 0, 255}, 20)) << "one source pixel spans 25 units";
+  EXPECT_TRUE(near(app.pixel(450, 150), Px{0, 0, 255, 255}, 20));
+  auto edge = app.pixel(420, 150);
+  EXPECT_NEAR(edge[0], edge[2], 40) << "the edge falls halfway";
+  EXPECT_TRUE(near(app.pixel(637, 150), Px{0, 0, 255, 255}));
+  EXPECT_TRUE(near(app.pixel(90, 400), Px{128, 128, 0, 255}, 4)) << "half red over green";
+  EXPECT_TRUE(near(app.pixel(110, 400), Px{0, 128, 128, 255}, 4));
+  EXPECT_TRUE(near(app.pixel(300, 700), Px{255, 0, 0, 255}, 20));
+  EXPECT_TRUE(near(app.pixel(340, 700), Px{0, 0, 0, 255}, 20));
+  EXPECT_TRUE(near(app.pixel(320, 730), Px{0, 255, 0, 255})) << "below the small image";
+  transition::to(Value(std::static_pointer_cast<DisplayObject>(grow)), Table::make({{"yScale", 4}, {"time", 300}}));
+  for (int f = 1; f <= 9; ++f) {
+    app.advance(1000.0 / 30);
+    double halfH = 16 * grow->yScale();
+    EXPECT_TRUE(near(app.pixel(300, 700 + halfH - 2), Px{255, 0, 0, 255}, 40)) << "frame " << f;
+    EXPECT_TRUE(near(app.pixel(300, 700 + halfH + 2), Px{0, 255, 0, 255}, 40)) << "frame " << f;
+  }
+}
+
+// Rectangles, rounded rectangles, circles and gradients drawn through their fast paths keep
+// their corners, strokes and colours.
+TEST(Render, ShapesKeepCornersStrokesAndGradients) {
+  zvtest::HeadlessOptions o;
+  o.device.pixelWidth = 1125;
+  o.device.pixelHeight = 2436;  // a device scale that is not 1
+  zvtest::HeadlessApp app(o);
+  auto rounded = newRoundedRect(nullptr, 150, 150, 200, 100, 40);
+  rounded->setFillColor({1, 0, 0});
+  rounded->setStrokeColor({1, 1, 1});
+  rounded->setStrokeWidth(6);
+  auto grad = newRect(nullptr, 450, 150, 100, 200);
+  grad->setFill([] {
+    Paint g;
+    g.type = Paint::Type::Gradient;
+    g.color = {1, 0, 0, 1};
+    g.color2 = {0, 0, 1, 1};
+    return g;
+  }());
+  auto framed = newRect(nullptr, 150, 450, 100, 100);
+  framed->setFillColor({0, 0, 1, 0.5});
+  framed->setStrokeColor({0, 1, 0});
+  framed->setStrokeWidth(10);
+  auto round = newCircle(nullptr, 450, 450, 60);
+  round->setFillColor({1, 1, 0});
+  app.frame();
+  EXPECT_TRUE(near(app.pixel(150, 150), Px{255, 0, 0, 255}));
+  EXPECT_TRUE(near(app.pixel(53, 103), Px{0, 0, 0, 255})) << "outside the rounded corner";
+  EXPECT_TRUE(near(app.pixel(150, 100), Px{255, 255, 255, 255})) << "the stroke on the top edge";
+  EXPECT_TRUE(near(app.pixel(150, 95), Px{0, 0, 0, 255}));
+  auto top = app.pixel(450, 60), bottom = app.pixel(450, 240);
+  EXPECT_GT(top[0], 200);
+  EXPECT_LT(top[2], 60);
+  EXPECT_GT(bottom[2], 200);
+  EXPECT_LT(bottom[0], 60);
+  EXPECT_TRUE(near(app.pixel(150, 450), Px{0, 0, 128, 255}, 3)) << "the translucent fill blends";
+  EXPECT_TRUE(near(app.pixel(150, 400), Px{0, 255, 0, 255})) << "the stroke straddles the edge";
+  EXPECT_TRUE(near(app.pixel(150, 393), Px{0, 0, 0, 255}));
+  EXPECT_TRUE(near(app.pixel(450, 450), Px{255, 255, 0, 255}));
+  EXPECT_TRUE(near(app.pixel(400, 400), Px{0, 0, 0, 255})) << "outside the circle, inside its box";
+  // A changed colour is a different copy, not the old one.
+  rounded->setFillColor({0, 1, 0});
+  app.frame();
+  EXPECT_TRUE(near(app.pixel(150, 150), Px{0, 255, 0, 255}));
+}
