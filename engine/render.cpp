@@ -434,7 +434,9 @@ bool drawCachedShape(Ctx& cx, const DisplayObject& o, const Affine& m, double al
 }
 
 void drawShape(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha) {
-  if (!cx.raster && axisAligned(m)) {
+  // Dashed strokes march with the clock: drawn as dashes every frame, never from a copy.
+  bool plainStroke = o.strokeWidth() <= 0 || !strokeDash(o);
+  if (!cx.raster && plainStroke && axisAligned(m)) {
     const Paint& f = o.fill();
     bool solidOrNone = f.type == Paint::Type::Solid || f.type == Paint::Type::None;
     if (o.kind() == Kind::Rect && solidOrNone &&

@@ -64,13 +64,7 @@ Texture* keep(const std::string& key, SDL_Surface* out, bool opaque) {
   return t.get();
 }
 
-Texture* find(const std::string& key) {
-  auto& c = C();
-  auto it = c.copies.find(key);
-  if (it == c.copies.end()) return nullptr;
-  it->second.usedAt = c.frame;
-  return it->second.tex.get();
-}
+bool tooLarge(int w, int h) { return w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxCopyPixels; }
 }  // namespace
 
 bool sizeChanging(const void* owner, int w, int h) {
@@ -81,17 +75,30 @@ bool sizeChanging(const void* owner, int w, int h) {
   return changing;
 }
 
+namespace {
+// The copy kept under key, or nullptr; `make` tells whether one should be made now (not while
+// the owner's size is changing) and gives the surface to draw it into.
+Texture* lookup(const std::string& key, const void* owner, int w, int h, SDL_Surface*& make) {
+  auto& c = C();
+  make = nullptr;
+  auto it = c.copies.find(key);
+  bool changing = sizeChanging(owner, w, h);
+  if (it != c.copies.end()) {
+    it->second.usedAt = c.frame;
+    return it->second.tex.get();
+  }
+  if (!changing) make = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  return nullptr;
+}
+}  // namespace
+
 Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color tint, const void* owner) {
-  if (!tex.surface || w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxCopyPixels) return nullptr;
+  if (!tex.surface || tooLarge(w, h)) return nullptr;
   char key[160];
   std::snprintf(key, sizeof key, "i%llu/%d,%d,%d,%d/%dx%d/%02x%02x%02x", tex.serial, src.x, src.y, src.w, src.h, w,
                 h, tint.r, tint.g, tint.b);
-  if (Texture* t = find(key)) {
-    sizeChanging(owner, w, h);
-    return t;
-  }
-  if (sizeChanging(owner, w, h)) return nullptr;
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* out;
+  if (Texture* t = lookup(key, owner, w, h, out)) return t;
   if (!out) return nullptr;
   SDL_Rect s = src;
   int ok;
@@ -127,13 +134,9 @@ Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color ti
 }
 
 Texture* keyedCopy(const std::string& key, int w, int h, CopyMaker make, const void* data, const void* owner) {
-  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxCopyPixels) return nullptr;
-  if (Texture* t = find(key)) {
-    sizeChanging(owner, w, h);
-    return t;
-  }
-  if (sizeChanging(owner, w, h)) return nullptr;
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (tooLarge(w, h)) return nullptr;
+  SDL_Surface* out;
+  if (Texture* t = lookup(key, owner, w, h, out)) return t;
   if (!out) return nullptr;
   SDL_FillRect(out, nullptr, 0);
   if (!make(out, data)) {

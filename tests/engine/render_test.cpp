@@ -16,6 +16,27 @@ using namespace engine;
 using zvtest::near;
 using Px = std::array<uint8_t, 4>;
 
+namespace {
+// A w by h PNG whose left half is red and right half blue.
+void saveHalves(const std::string& path, int w, int h) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Rect l{0, 0, w / 2, h}, rr{w / 2, 0, w - w / 2, h};
+  SDL_FillRect(s, &l, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+  SDL_FillRect(s, &rr, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+  IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+}
+
+// A gradient from red at the top to blue at the bottom.
+Paint redToBlue() {
+  Paint g;
+  g.type = Paint::Type::Gradient;
+  g.color = {1, 0, 0, 1};
+  g.color2 = {0, 0, 1, 1};
+  return g;
+}
+}  // namespace
+
 TEST(Render, RectangleStrokeAlphaAndLetterbox) {
   zvtest::HeadlessApp app;
   auto r = newRect(nullptr, 100, 100, 60, 40);
@@ -55,13 +76,7 @@ TEST(Render, TabletProfileDrawsAtDevicePixels) {
 
 TEST(Render, RotatedTintedImageAndFlip) {
   zvtest::HeadlessApp app;
-  // Left half red, right half blue.
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 100, 20, 32, SDL_PIXELFORMAT_RGBA32);
-  SDL_Rect l{0, 0, 50, 20}, rr{50, 0, 50, 20};
-  SDL_FillRect(s, &l, SDL_MapRGBA(s->format, 255, 0, 0, 255));
-  SDL_FillRect(s, &rr, SDL_MapRGBA(s->format, 0, 0, 255, 255));
-  IMG_SavePNG(s, (app.documentsDir() + "/bar.png").c_str());
-  SDL_FreeSurface(s);
+  saveHalves(app.documentsDir() + "/bar.png", 100, 20);
   auto im = newImage(nullptr, "bar.png", Dir::Documents, 200, 200);
   ASSERT_TRUE(im);
   im->setRotation(90);  // left end now at the top
@@ -117,13 +132,7 @@ TEST(Render, ConcavePolygonCircleLineAndClip) {
   auto p = newPolygon(nullptr, 200, 200, {0, 0, 100, 0, 100, 100, 200, 100, 200, 200, 0, 200});
   p->setFillColor({0, 1, 0});
   auto c = newCircle(nullptr, 450, 200, 50);
-  c->setFill([] {
-    Paint g;
-    g.type = Paint::Type::Gradient;
-    g.color = {1, 0, 0, 1};
-    g.color2 = {0, 0, 1, 1};
-    return g;
-  }());
+  c->setFill(redToBlue());
   auto line = newLine(nullptr, 100, 500, 500, 500);
   line->append(500, 600);
   line->setStrokeColor({1, 1, 1});
@@ -227,12 +236,7 @@ TEST(Render, TextImagesAreMadeWhenShownAndDroppedWhenIdle) {
 // every frame (a scale tween) is drawn at each frame's size.
 TEST(Render, ImagesAreDrawnAtTheirShownSize) {
   zvtest::HeadlessApp app;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);
-  SDL_Rect l{0, 0, 32, 32}, rr{32, 0, 32, 32};
-  SDL_FillRect(s, &l, SDL_MapRGBA(s->format, 255, 0, 0, 255));
-  SDL_FillRect(s, &rr, SDL_MapRGBA(s->format, 0, 0, 255, 255));
-  IMG_SavePNG(s, (app.documentsDir() + "/halves.png").c_str());
-  SDL_FreeSurface(s);
+  saveHalves(app.documentsDir() + "/halves.png", 64, 32);
   auto back = newRect(nullptr, 320, 480, 640, 960);
   back->setFillColor({0, 1, 0});
   // 1600 wide, centred 100 units right of the middle: the red-blue edge at x = 420.
@@ -277,13 +281,7 @@ TEST(Render, ShapesKeepCornersStrokesAndGradients) {
   rounded->setStrokeColor({1, 1, 1});
   rounded->setStrokeWidth(6);
   auto grad = newRect(nullptr, 450, 150, 100, 200);
-  grad->setFill([] {
-    Paint g;
-    g.type = Paint::Type::Gradient;
-    g.color = {1, 0, 0, 1};
-    g.color2 = {0, 0, 1, 1};
-    return g;
-  }());
+  grad->setFill(redToBlue());
   auto framed = newRect(nullptr, 150, 450, 100, 100);
   framed->setFillColor({0, 0, 1, 0.5});
   framed->setStrokeColor({0, 1, 0});
