@@ -366,6 +366,7 @@ TableRef moduleTable() {
            return Value(easyUnderline(arg(a, 0).obj(), arg(a, 1).table(), arg(a, 2).asNumber(1), arg(a, 3).asNumber(0),
                                       arg(a, 4).asNumber(0)));
          }));
+  detail::addBuilders(t);
   return t;
 }
 

@@ -13,9 +13,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/files.h"
 #include "engine/value.h"
 
 namespace mirn::misc {
@@ -65,7 +67,78 @@ void easyShake(ObjRef obj = nullptr, double amplitude = 100, double time = 1000,
 ObjRef easyUnderline(const ObjRef& obj, const TableRef& color = nullptr, double strokeWidth = 1,
                      double extraWidth = 0, double yOffset = 0);
 
+// ---- text and time (miscBuilders.cpp) ----------------------------------------------------------
+// Version 1 "m:ss" (fractions of a second kept), 2 "hh:mm.ss"; nothing for other versions.
+std::optional<std::string> secondsToTimer(double seconds = 0, int version = 1);
+// Version 3: whole days, hours below 24, minutes, and the seconds as two-digit text.
+struct DayTimer {
+  double days = 0, hours = 0, minutes = 0;
+  std::string seconds;
+};
+DayTimer secondsToDays(double seconds);
+// The first maxLen bytes and appendMe when the text is longer (never cutting a UTF-8
+// character in two: the cut moves back to the character's start); else the text.
+std::string shortenString(const std::string& text, double maxLen, const std::string& appendMe = "");
+// prependMe and the last maxLen bytes (the cut moves forward past a split character).
+std::string shortenString2(const std::string& text, double maxLen, const std::string& prependMe = "");
+// Shortens what a text object shows, a byte at a time with "...", until it fits maxWidth.
+void fitText(const ObjRef& textObj, const std::string& origText, double maxWidth);
+bool isValidEmail(const Value& val, bool debugEn = false);
+std::string getUTCStamp();
+// Filler text: the first sentence without len; else sentences joined by sep up to len
+// characters, cut to len - 1 and closed with "." when exactLength.
+std::string getLorem(std::optional<double> len = std::nullopt, const std::string& sep = " ", bool exactLength = true);
+
+// ---- images and display (miscBuilders.cpp) ------------------------------------------------------
+// Content size of an image file; {0, 0} when it cannot be loaded.
+std::pair<double, double> getImageSize(const std::string& path, engine::Dir base = engine::Dir::Resource);
+// Gives curImg (held weakly) the image at imageURL as its fill, cached as fileName in base.
+// A name that climbs out of its folder is refused; a cached or fetched file that is not an
+// image gives a diagnostic and leaves curImg as it was.
+void easyRemoteImage(const ObjRef& curImg, const std::string& fileName, const std::string& imageURL,
+                     engine::Dir base = engine::Dir::Temporary);
+// A nine-slice panel of "slice_1.png".."slice_9.png" from folder path (resource directory);
+// nullptr with a diagnostic when a piece is missing (nothing is left behind).
+GroupRef createSlicedImage(const GroupRef& group, const std::string& path, double x, double y, double width,
+                           double height);
+// Writes a circle mask image `name` into the documents directory on the next frame.
+void genCircleMask(double size = 64, const std::string& name = "mask.png");
+// A pie chart of polygon slices, masked to a disc (see the params in the module's guide).
+GroupRef createPieChart(const GroupRef& group, std::optional<double> x, std::optional<double> y,
+                        const TableRef& params = nullptr);
+// A blurred, tinted capture of the screen faded in over time ms; params: hBlurSize, vBlurSize,
+// hBlurSigma, vBlurSigma, touchEn, onComplete. nullptr without a front end.
+ObjRef easyBlur(const GroupRef& group = nullptr, double time = 0, const TableRef& color = nullptr,
+                const TableRef& params = nullptr);
+
+// ---- endless tweens (miscBuilders.cpp) ----------------------------------------------------------
+// Each stops when obj is removed (its tweens stop with it) or its tweens are cancelled.
+void pingPong(const ObjRef& obj, const TableRef& params = nullptr);
+void rotateAbout(const ObjRef& obj, std::optional<double> x = std::nullopt, std::optional<double> y = std::nullopt,
+                 const TableRef& params = nullptr);
+void easySpin(const ObjRef& obj, const TableRef& params = nullptr);
+
+// ---- other (miscBuilders.cpp) -------------------------------------------------------------------
+// Centre of the bounding box of a flat x1, y1, x2, y2, ... list (a trailing odd value ignored).
+std::pair<double, double> offset_xy(const std::vector<double>& pts);
+// The module at path when it loads and gives a table; nil on any failure.
+Value safeRequire(const std::string& path);
+// C++ offers no look at a caller's locals: always 0 (printed with debugLvl above 0).
+int countLocals(double debugLvl = 0, double level = 2);
+// A TCP connection to port 80 (or the configured port) of the host in url (default: the
+// configured host) opens within 2 seconds. The host and port are settings: MIRN_WWW_HOST and
+// MIRN_WWW_PORT in the environment, or setConnectivityTarget.
+bool isConnectedToWWW(const std::string& url = "");
+void setConnectivityTarget(const std::string& host, int port = 80);
+// Each release of snapKey saves the screen into the app's "Pictures" folder under documents.
+void enableScreenshotHelper(const std::string& snapKey = "tab");
+// The folder screenshots go to (made on first use).
+std::string picturesFolder();
+
 // The module table (the dynamic forms of the operations above).
 TableRef moduleTable();
+namespace detail {
+void addBuilders(const TableRef& t);  // the forms of miscBuilders.cpp
+}
 
 }  // namespace mirn::misc

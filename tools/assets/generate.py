@@ -851,6 +851,36 @@ asset("mirn2/dialogs/images/left1.png", 10, 16, "white edge piece", "kit dialog 
 asset("mirn2/dialogs/images/center1.png", 16, 16, "white centre piece", "kit dialog frame centre (stretched)")(
     lambda: svg(16, 16, '<rect width="16" height="16" fill="#fff"/>'))
 
+# Style 2 of the dialog frame: square corners with a small bevel.
+asset("mirn2/dialogs/images/ul2.png", 10, 24, "white top-left corner, bevelled", "kit dialog frame corners, style 2")(
+    lambda: svg(10, 24, '<path d="M4 0 H10 V24 H0 V4 Z" fill="#fff"/>'))
+asset("mirn2/dialogs/images/top2.png", 16, 24, "white edge piece", "kit dialog frame top and bottom edges, style 2")(
+    lambda: svg(16, 24, '<rect width="16" height="24" fill="#fff"/>'))
+asset("mirn2/dialogs/images/left2.png", 10, 16, "white edge piece", "kit dialog frame left and right edges, style 2")(
+    lambda: svg(10, 16, '<rect width="10" height="16" fill="#fff"/>'))
+asset("mirn2/dialogs/images/center2.png", 16, 16, "white centre piece", "kit dialog frame centre, style 2")(
+    lambda: svg(16, 16, '<rect width="16" height="16" fill="#fff"/>'))
+
+
+# The pie chart's default mask: a white disc filling a black square (white shows, black hides).
+asset("mask.png", 200, 200, "white disc on black", "default mask of the kit's pie chart")(
+    lambda: svg(200, 200, '<rect width="200" height="200" fill="#000"/><circle cx="100" cy="100" r="99" fill="#fff"/>'))
+
+
+def slice_piece(n):
+    """Piece n (1..9, row by row) of a 16 by 16 nine-slice panel: cream with a teal rim, the
+    corners rounded; drawn as one 48 by 48 panel and cut to the piece."""
+    col, row = (n - 1) % 3, (n - 1) // 3
+    body = (f'<g transform="translate({-16 * col} {-16 * row})">'
+            f'<rect x="1.5" y="1.5" width="45" height="45" rx="10" fill="{CREAM}" stroke="{TEAL_DARK}" stroke-width="3"/>'
+            f'</g>')
+    return svg(16, 16, body)
+
+
+for _n in range(1, 10):
+    asset(f"mirn2/images/sliced/slice_{_n}.png", 16, 16, f"piece {_n} of a cream panel with a teal rim",
+          "kit nine-slice panel sample (createSlicedImage)")((lambda n: lambda: slice_piece(n))(_n))
+
 
 # ---------------------------------------------------------------------------------------------
 # Sound effects are made by sounds.sh; they are listed here only for the README table.
