@@ -1,0 +1,19 @@
+// What the two dialog modules share in their table forms: the kit's `dialogs` table and the
+// argument reading of create.
+#pragma once
+#include <optional>
+
+#include "engine/value.h"
+#include "mirn2/extras/dialogs/frame.h"
+
+namespace mirn::dialogs {
+
+// `dialogs` of the kit table, made when missing.
+TableRef dialogsTable();
+
+using Creator = GroupRef (*)(const GroupRef&, std::optional<double>, std::optional<double>, const TableRef&);
+// create(group, x, y, params) from a call's arguments; nil when nothing was made. The frame's
+// close is reachable as dialog.frame.close().
+engine::Value createForm(const engine::Args& a, Creator make);
+
+}  // namespace mirn::dialogs

@@ -1,0 +1,138 @@
+// Dialog frames: blocker, soft shadow, dialog group, closing.
+#include "mirn2/extras/dialogs/frame.h"
+
+#include "engine/log.h"
+#include "engine/snapshot.h"
+#include "engine/transition.h"
+#include "mirn2/core/colors.h"
+#include "mirn2/core/display/extended.h"
+#include "mirn2/core/functions.h"
+#include "mirn2/core/variables.h"
+
+namespace mirn::dialogs {
+
+using engine::Args;
+using engine::Table;
+using engine::Value;
+
+namespace {
+engine::Color colorOf(const Value& v, const TableRef& def) {
+  engine::Color c;
+  if (!engine::colorFromValue(v, c)) engine::colorFromValue(Value(def), c);
+  return c;
+}
+}  // namespace
+
+std::pair<double, double> bodySize(const TableRef& p) { return {p->num("width", fullw / 2), p->num("height", fullh / 2)}; }
+
+void close(const GroupRef& frame) {
+  if (!frame || !frame->isValid()) return;
+  ObjRef blocker = frame->get("blocker").obj();
+  double fade = frame->get("_fadeTime").asNumber(0);
+  if (fade <= 0 || !blocker || !blocker->isValid()) return engine::removeObject(frame);
+  if (blocker->get("closing").truthy()) return;
+  blocker->set("closing", true);
+  engine::transition::cancel(Value(ObjRef(frame)));
+  engine::transition::cancel(Value(blocker));
+  std::weak_ptr<engine::Group> weak = frame;
+  auto done = engine::fn([weak] {
+    if (auto f = weak.lock()) engine::removeObject(f);
+  });
+  engine::transition::to(Value(blocker), Table::make({{"alpha", 0.0}, {"time", fade}, {"onComplete", Value(done)}}));
+}
+
+GroupRef createFrame(const GroupRef& group, std::optional<double> x, std::optional<double> y, const TableRef& paramsIn,
+                     const BodyDrawer& body) {
+  TableRef p = paramsIn ? paramsIn : Table::make();
+  auto frame = engine::newGroup(group);
+  auto dialog = engine::newGroup(frame);
+  dialog->setPosition(x.value_or(centerX), y.value_or(centerY));
+  dialog->set("frame", Value(ObjRef(frame)));
+  std::weak_ptr<engine::Group> weakFrame = frame, weakDialog = dialog;
+  frame->set("close", Value(engine::fn([weakFrame] { close(weakFrame.lock()); })));
+
+  // The blocker, faded in when a fade time is given.
+  double fade = p->num("blockerAlphaTime", 0), alpha = p->num("blockerAlpha", 0.5);
+  frame->set("_fadeTime", fade);
+  ObjRef blocker = display::newImageRect(frame, centerX, centerY, "mirn2/dialogs/images/fillW.png",
+                                         Table::make({{"w", fullw}, {"h", fullh}}));
+  if (!blocker) {
+    engine::logLine("dialogs: the blocker image is missing; no dialog made");
+    engine::removeObject(frame);
+    return nullptr;
+  }
+  blocker->setFillColor(colorOf(p->get("blockerFill"), _K_));
+  blocker->setAlpha(fade > 0 ? 0 : alpha);
+  if (fade > 0) engine::transition::to(Value(blocker), Table::make({{"alpha", alpha}, {"time", fade}}));
+  frame->set("blocker", Value(blocker));
+  Value action = p->get("blockerAction"), onClose = p->get("onClose");
+  bool closeOnTouch = p->get("closeOnTouchBlocker").truthy();
+  std::weak_ptr<engine::DisplayObject> weakBlocker = blocker;
+  blocker->addEventListener("touch", Value(engine::fn([=](const Args& a) {
+                              auto b = weakBlocker.lock();
+                              TableRef ev = engine::arg(a, 0).table();
+                              if (!b || !ev || b->get("closing").truthy() || ev->str("phase") != "ended") return Value(true);
+                              auto d = weakDialog.lock();
+                              if (action.isFunction()) action.call({d ? Value(ObjRef(d)) : Value()});
+                              if (!closeOnTouch) return Value(true);
+                              nextFrame([weakFrame, weakDialog, onClose] {
+                                auto f = weakFrame.lock();
+                                if (!f || !f->isValid()) return;
+                                if (!onClose.isFunction()) return close(f);
+                                auto closer = engine::fn([weakFrame] { close(weakFrame.lock()); });
+                                auto dl = weakDialog.lock();
+                                onClose.call({dl ? Value(ObjRef(dl)) : Value(), Value(closer)});
+                              });
+                              return Value(true);
+                            })));
+
+  // The soft shadow: the body's outline in the shadow colour, drawn once and blurred.
+  if (p->get("softShadow").truthy()) {
+    auto snap = engine::newSnapshot(dialog, fullw, fullh);
+    if (!snap || !body(snap->group(), true, colorOf(p->get("softShadowFill"), _K_))) {
+      engine::logLine("dialogs: the shadow cannot be drawn; no dialog made");
+      engine::removeObject(frame);
+      return nullptr;
+    }
+    double blur = p->num("softShadowBlur", 4), sigma = p->num("softShadowSigma", 140);
+    snap->setBlur(engine::BlurParams{static_cast<int>(blur), static_cast<int>(blur), sigma, sigma});
+    snap->invalidate();
+    snap->setAlpha(p->num("softShadowAlpha", 0.5));
+    snap->setPosition(p->num("softShadowOX", 2), p->num("softShadowOY", 2));
+    frame->set("shadow", Value(ObjRef(snap)));
+  }
+  if (!body(dialog, false, colorOf(p->get("fill"), _W_))) {
+    engine::logLine("dialogs: a body image is missing; no dialog made");
+    engine::removeObject(frame);
+    return nullptr;
+  }
+  dialog->toFront();
+  return dialog;
+}
+
+}  // namespace mirn::dialogs
+
+// ---- the table forms ---------------------------------------------------------------------------
+#include "mirn2/extras/dialogs/dialogs.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::dialogs {
+
+TableRef dialogsTable() {
+  TableRef k = kit();
+  TableRef d = k->get("dialogs").table();
+  if (!d) {
+    d = Table::make();
+    k->set("dialogs", Value(d));
+  }
+  return d;
+}
+
+engine::Value createForm(const engine::Args& a, Creator make) {
+  auto num = [](const Value& v) { return v.isNumber() ? std::optional<double>(v.asNumber()) : std::nullopt; };
+  GroupRef g = std::dynamic_pointer_cast<engine::Group>(engine::arg(a, 0).obj());
+  GroupRef d = make(g, num(engine::arg(a, 1)), num(engine::arg(a, 2)), engine::arg(a, 3).table());
+  return d ? Value(ObjRef(d)) : Value();
+}
+
+}  // namespace mirn::dialogs
