@@ -70,18 +70,10 @@ GroupRef create(const GroupRef& group, std::optional<double> x, std::optional<do
   });
 }
 
-TableRef moduleTable() {
-  auto t = Table::make();
-  t->set("create", engine::fn([](const engine::Args& a) { return createForm(a, create); }));
-  return t;
-}
+TableRef moduleTable() { return dialogTable(create); }
 
 namespace {
-const bool reg = engine::registerModule("mirn2/extras/dialogs/basic", [] {
-  TableRef t = moduleTable();
-  dialogsTable()->set("basic", Value(t));
-  return Value(t);
-});
+const bool reg = registerDialogModule("basic", create);
 }  // namespace
 
 }  // namespace mirn::dialogs::basic

@@ -15,5 +15,9 @@ using Creator = GroupRef (*)(const GroupRef&, std::optional<double>, std::option
 // create(group, x, y, params) from a call's arguments; nil when nothing was made. The frame's
 // close is reachable as dialog.frame.close().
 engine::Value createForm(const engine::Args& a, Creator make);
+// The module table {create} of a dialog kind.
+TableRef dialogTable(Creator make);
+// Registers mirn2/extras/dialogs/<name>, whose load puts its table in `dialogs` as name.
+bool registerDialogModule(const char* name, Creator make);
 
 }  // namespace mirn::dialogs

@@ -114,6 +114,7 @@ GroupRef createFrame(const GroupRef& group, std::optional<double> x, std::option
 
 // ---- the table forms ---------------------------------------------------------------------------
 #include "mirn2/extras/dialogs/dialogs.h"
+#include "engine/modules.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::dialogs {
@@ -133,6 +134,21 @@ engine::Value createForm(const engine::Args& a, Creator make) {
   GroupRef g = std::dynamic_pointer_cast<engine::Group>(engine::arg(a, 0).obj());
   GroupRef d = make(g, num(engine::arg(a, 1)), num(engine::arg(a, 2)), engine::arg(a, 3).table());
   return d ? Value(ObjRef(d)) : Value();
+}
+
+TableRef dialogTable(Creator make) {
+  auto t = Table::make();
+  t->set("create", engine::fn([make](const engine::Args& a) { return createForm(a, make); }));
+  return t;
+}
+
+bool registerDialogModule(const char* name, Creator make) {
+  std::string field = name;
+  return engine::registerModule("mirn2/extras/dialogs/" + field, [field, make] {
+    TableRef t = dialogTable(make);
+    dialogsTable()->set(field, Value(t));
+    return Value(t);
+  });
 }
 
 }  // namespace mirn::dialogs

@@ -5,6 +5,7 @@
 
 #include "engine/input.h"
 #include "engine/loop.h"
+#include "engine/modules.h"
 #include "engine/snapshot.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/dialogs/basic.h"
@@ -55,6 +56,13 @@ TEST(Dialogs, DefaultBasicDialogOverItsBlocker) {
   app.advance(100);
   EXPECT_TRUE(d->isValid()) << "and does not close by itself";
   EXPECT_EQ(d->get("frame").obj()->get("shadow").isNil(), true);
+  // Loading the modules registers both in the kit's dialogs table.
+  for (const char* m : {"basic", "custom"}) {
+    engine::require(std::string("mirn2/extras/dialogs/") + m);
+    auto t = mirn::kit()->get("dialogs").table();
+    ASSERT_TRUE(t && t->get(m).isTable()) << m;
+    EXPECT_TRUE(t->get(m).table()->get("create").isFunction());
+  }
 }
 
 TEST(Dialogs, BlockerTouchesActionsAndClosing) {
