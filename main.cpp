@@ -4,10 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "engine/text.h"
 #include "engine/textfield.h"
 #include "scripts/main.h"
+#include "scriptrun.h"
 
 namespace {
 
@@ -150,69 +149,16 @@ int parse(int argc, char** argv, Options& o) {
 
 // ---- scripts ---------------------------------------------------------------------------------
 
-struct Command {
-  int line = 0;
-  std::vector<std::string> words;
-  std::string rest;  // the text after the command word (for type)
-};
+using zv::scriptrun::Command;
 
 bool readScript(const std::string& path, std::vector<Command>& out) {
-  std::ifstream in(path);
-  if (!in) {
+  auto text = engine::readFile(path);
+  if (!text) {
     fail("cannot read the script " + path);
     return false;
   }
-  std::string text;
-  int n = 0;
-  while (std::getline(in, text)) {
-    ++n;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos || text[start] == '#') continue;
-    Command c;
-    c.line = n;
-    std::istringstream ws(text.substr(start));
-    for (std::string w; ws >> w;) c.words.push_back(w);
-    size_t sp = text.find_first_of(" \t", start);
-    if (sp != std::string::npos) c.rest = text.substr(sp + 1);
-    out.push_back(std::move(c));
-  }
+  out = zv::scriptrun::parse(*text);
   return true;
-}
-
-// How many numbers and words each command takes, checked before anything runs.
-bool validCommand(const Command& c, std::string& why) {
-  const std::string& k = c.words[0];
-  size_t n = c.words.size();
-  auto nums = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to && i < n; ++i) {
-      double d;
-      if (!engine::textToNumber(c.words[i], d)) {
-        why = "'" + c.words[i] + "' is not a number";
-        return false;
-      }
-    }
-    return true;
-  };
-  if (k == "wait") return (n == 2 || (why = "wait MS", false)) && nums(1, 2);
-  if (k == "tap") return (n == 3 || (why = "tap X Y", false)) && nums(1, 3);
-  if (k == "touch") {
-    if ((n != 4 && n != 5) || (c.words[1] != "began" && c.words[1] != "moved" && c.words[1] != "ended")) {
-      why = "touch began|moved|ended X Y [ID]";
-      return false;
-    }
-    return nums(2, n);
-  }
-  if (k == "type") return n >= 2 || (why = "type TEXT", false);
-  if (k == "return" || k == "quit") return n == 1 || (why = k + " takes nothing", false);
-  if (k == "key") return n == 2 || (why = "key NAME", false);
-  if (k == "alert-press") return (n == 2 || (why = "alert-press N", false)) && nums(1, 2);
-  if (k == "screenshot") return n == 2 || (why = "screenshot PATH", false);
-  if (k == "expect-scene") return n == 2 || (why = "expect-scene NAME", false);
-  if (k == "wait-scene") return (n == 3 || (why = "wait-scene NAME MAXMS", false)) && nums(2, 3);
-  if (k == "wait-alert") return (n == 2 || (why = "wait-alert MAXMS", false)) && nums(1, 2);
-  why = "unknown command '" + k + "'";
-  return false;
 }
 
 double num(const std::string& s) {
@@ -324,7 +270,7 @@ int main(int argc, char** argv) {
     if (!readScript(o.script, script)) return kExitUsage;
     for (const Command& c : script) {
       std::string why;
-      if (!validCommand(c, why)) {
+      if (!zv::scriptrun::valid(c, why)) {
         fail(o.script + ":" + std::to_string(c.line) + ": " + why);
         return kExitUsage;
       }

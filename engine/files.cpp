@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "engine/log.h"
@@ -154,6 +155,35 @@ bool writeFileAtomic(const std::string& path, const std::string& data, std::stri
     return false;
   }
   return true;
+}
+
+// The name writeFileAtomic gives its temporary file: the target's name, ".tmp", digits.
+static bool isAtomicTemporaryName(const std::string& name) {
+  size_t at = name.rfind(".tmp");
+  if (at == std::string::npos || at == 0) return false;
+  size_t digits = name.size() - (at + 4);
+  if (digits == 0 || digits > 9) return false;
+  return std::all_of(name.begin() + static_cast<long>(at + 4), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int removeStaleTemporaryFiles(const std::string& folder, double minAgeSeconds) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  int removed = 0;
+  const auto now = fs::file_time_type::clock::now();
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& e = *it;
+    std::error_code fe;
+    if (!e.is_regular_file(fe) || e.is_symlink(fe) || !isAtomicTemporaryName(e.path().filename().string())) continue;
+    auto changed = e.last_write_time(fe);
+    if (fe || std::chrono::duration<double>(now - changed).count() < minAgeSeconds) continue;
+    if (fs::remove(e.path(), fe)) {
+      ++removed;
+      logLine("files: removed " + e.path().string() + ", left by an interrupted write");
+    }
+  }
+  return removed;
 }
 
 bool appendFile(const std::string& path, const std::string& data, std::string* err) {

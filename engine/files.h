@@ -38,6 +38,11 @@ bool removeDirectory(const std::string& path, std::string* err = nullptr); // em
 long long fileSize(const std::string& path);  // -1 when absent
 double fileModified(const std::string& path); // seconds since the epoch; -1 when absent
 
+// Removes what interrupted atomic writes left behind under folder (and its sub-folders,
+// without following links): regular files named "<name>.tmp<digits>" last changed at least
+// minAgeSeconds ago, so a write still going on elsewhere keeps its file. Returns how many.
+int removeStaleTemporaryFiles(const std::string& folder, double minAgeSeconds = 60);
+
 // Starts a program with an argument list (no shell involved); returns at once.
 bool startProgram(const std::string& program, const std::vector<std::string>& args, std::string* err = nullptr);
 

@@ -287,8 +287,19 @@ std::string configure(Request& r) {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
-  double timeout = std::isfinite(p.timeout) && p.timeout > 0 ? p.timeout : 30;
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min(timeout * 1000, 2.0e9)));
+  auto ms = [](double seconds) { return static_cast<long>(std::min(seconds * 1000, 2.0e9)); };
+  if (p.timeout == 0) {
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, 0L);  // no limit on the whole transfer
+  } else {
+    double timeout = std::isfinite(p.timeout) && p.timeout > 0 ? p.timeout : 30;
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms(timeout));
+  }
+  if (std::isfinite(p.connectTimeout) && p.connectTimeout > 0)
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms(p.connectTimeout));
+  if (p.lowSpeedLimit > 0 && std::isfinite(p.lowSpeedTime) && p.lowSpeedTime >= 1) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, p.lowSpeedLimit);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::min(p.lowSpeedTime, 1.0e6)));
+  }
   if (!N().caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, N().caFile.c_str());
 
   bool hasExpect = false;

@@ -37,7 +37,12 @@ struct HttpParams {
   // Sent in this order; names and values may not hold line breaks.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;          // sent as is (the caller encodes form fields)
-  double timeout = 30;       // seconds for the whole transfer
+  double timeout = 30;       // seconds for the whole transfer; 0: no limit (long downloads)
+  double connectTimeout = 0; // seconds to connect; 0: the whole-transfer limit alone
+  // A transfer slower than lowSpeedLimit bytes a second for lowSpeedTime seconds is ended
+  // as timed out (0: no such check).
+  long lowSpeedLimit = 0;
+  double lowSpeedTime = 0;
   std::optional<ResponseFile> response;  // set: download into this file
 };
 

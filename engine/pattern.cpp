@@ -13,6 +13,10 @@ constexpr int maxCaptures = 32;
 // from exhausting the stack.
 constexpr int maxDepth = 200;
 constexpr char esc = '%';
+// The step budget of one search or one whole gmatch / gsub pass: a fixed allowance plus a
+// share per subject byte, so any pass that is linear in its subject fits.
+constexpr size_t baseSteps = 10'000'000;
+constexpr size_t stepsPerByte = 100;
 
 constexpr size_t capUnfinished = npos;
 constexpr size_t capPosition = npos - 1;
@@ -157,7 +161,9 @@ std::string checkPattern(std::string_view pat, int& captureCount) {
 
 class Matcher {
  public:
-  Matcher(std::string_view src, std::string_view pat) : src_(src), pat_(pat) {}
+  Matcher(std::string_view src, std::string_view pat)
+      : src_(src), pat_(pat),
+        stepsLeft_(src.size() > (npos - baseSteps) / stepsPerByte ? npos : baseSteps + src.size() * stepsPerByte) {}
 
   // End of a match of the pattern from p starting at subject offset s, or npos.
   size_t run(size_t s, size_t p) {
@@ -198,7 +204,7 @@ class Matcher {
   }
 
   size_t match(size_t s, size_t p) {
-    if (!error.empty()) return npos;
+    if (!error.empty() || !spend(1)) return npos;
     if (depth_-- == 0) {
       error = "pattern too complex";
       depth_++;
@@ -281,6 +287,7 @@ class Matcher {
   size_t maxExpand(size_t s, size_t p, size_t ep) {
     size_t i = 0;
     while (single(s + i, p, ep)) i++;
+    if (!spend(i)) return npos;
     for (;;) {
       const size_t r = match(s + i, ep + 1);
       if (r != npos || !error.empty() || i == 0) return r;
@@ -314,32 +321,48 @@ class Matcher {
     return r;
   }
 
-  size_t matchBalance(size_t s, size_t p) const {
+  size_t matchBalance(size_t s, size_t p) {
     if (s >= src_.size() || src_[s] != pat_[p]) return npos;
     const char open = pat_[p];
     const char close = pat_[p + 1];
     int depth = 1;
     for (size_t i = s + 1; i < src_.size(); i++) {
       if (src_[i] == close) {
-        if (--depth == 0) return i + 1;
+        if (--depth == 0) return spend(i - s) ? i + 1 : npos;
       } else if (src_[i] == open) {
         depth++;
       }
     }
+    spend(src_.size() - s);
     return npos;
   }
 
   // A position capture has no text, so a back-reference to one never matches.
-  size_t matchBackRef(size_t s, int l) const {
+  size_t matchBackRef(size_t s, int l) {
     const Cap& c = caps_[l];
-    if (c.len == capPosition) return npos;
+    if (c.len == capPosition || !spend(c.len)) return npos;
     if (src_.size() - s < c.len) return npos;
     if (src_.compare(s, c.len, src_.substr(c.start, c.len)) != 0) return npos;
     return s + c.len;
   }
 
+  // Every call of the matcher, every subject byte a repetition, balance or back-reference
+  // scans costs a step; one search (or one whole gmatch / gsub) gets its budget. Backtracking
+  // patterns can take exponential time, so past the budget the search ends as an error
+  // instead of holding the loop.
+  bool spend(size_t n) {
+    if (n <= stepsLeft_) {
+      stepsLeft_ -= n;
+      return true;
+    }
+    stepsLeft_ = 0;
+    if (error.empty()) error = "pattern too complex (it backtracks too much)";
+    return false;
+  }
+
   std::string_view src_;
   std::string_view pat_;
+  size_t stepsLeft_;
   int level_ = 0;
   int depth_ = maxDepth;
   Cap caps_[maxCaptures];

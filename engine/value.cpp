@@ -43,6 +43,8 @@ bool textToNumber(std::string_view s, double& out) {
   while (b < e && isBlank(s[b])) ++b;
   while (e > b && isBlank(s[e - 1])) --e;
   if (b == e) return false;
+  // Text holding a NUL is not a number: strtod would stop at it and read only the head.
+  if (s.substr(b, e - b).find('\0') != std::string_view::npos) return false;
   std::string t(s.substr(b, e - b));
   const char* p = t.c_str();
   bool neg = false;

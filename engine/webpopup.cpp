@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* kBullet = "\xE2\x80\xA2";  // "•"
 constexpr const char* kNotAvailable = "Page not available";
+// Beyond these a page is not shown: the reader walks the element tree recursively.
+constexpr size_t kMaxPageBytes = 256 * 1024;
+constexpr size_t kMaxPageDepth = 200;
 
 // Look of the page, in content units.
 constexpr double kMargin = 28;
@@ -514,8 +517,10 @@ bool load(const std::string& url) {
   std::string html, why;
   bool ok = readPage(url, s.opts.baseUrl, html, why);
   if (ok) {
-    s.blocks = parseWebPage(html);
-  } else {
+    s.blocks = parseWebPage(html, &why);
+    ok = why.empty();
+  }
+  if (!ok) {
     logLine("webPopup: " + why);
     WebBlock b;
     b.runs.push_back({kNotAvailable, false, ""});
@@ -568,13 +573,47 @@ std::string WebBlock::plainText() const {
   return out;
 }
 
-std::vector<WebBlock> parseWebPage(const std::string& html) {
-  GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-  if (!out) return {};
+// How deep the element tree goes, counted without recursion.
+static size_t treeDepth(const GumboNode* root) {
+  size_t deepest = 0;
+  std::vector<std::pair<const GumboNode*, size_t>> todo{{root, 0}};
+  while (!todo.empty()) {
+    auto [n, d] = todo.back();
+    todo.pop_back();
+    deepest = std::max(deepest, d);
+    const GumboVector* kids = n->type == GUMBO_NODE_DOCUMENT ? &n->v.document.children
+                              : (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE)
+                                  ? &n->v.element.children
+                                  : nullptr;
+    if (!kids) continue;
+    for (unsigned i = 0; i < kids->length; ++i) todo.push_back({static_cast<const GumboNode*>(kids->data[i]), d + 1});
+  }
+  return deepest;
+}
+
+std::vector<WebBlock> parseWebPage(const std::string& html, std::string* why) {
+  if (why) why->clear();
+  if (html.size() > kMaxPageBytes) {
+    if (why) *why = "the page is larger than " + std::to_string(kMaxPageBytes / 1024) + " KB";
+    return {};
+  }
+  // The parser's error list copies its stack of open elements for every error, which costs
+  // memory quadratic in the nesting; the pop-up never shows the errors, so none are kept.
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;
+  GumboOutput* out = gumbo_parse_with_options(&options, html.data(), html.size());
+  if (!out) {
+    if (why) *why = "the page could not be read as HTML";
+    return {};
+  }
   PageBuilder b;
-  b.walk(out->document, false, "");
-  b.finish();
-  gumbo_destroy_output(&kGumboDefaultOptions, out);
+  if (treeDepth(out->document) > kMaxPageDepth) {
+    if (why) *why = "the page nests deeper than " + std::to_string(kMaxPageDepth) + " elements";
+  } else {
+    b.walk(out->document, false, "");
+    b.finish();
+  }
+  gumbo_destroy_output(&options, out);
   return std::move(b.blocks);
 }
 

@@ -16,8 +16,9 @@
 //                                                 errorCode (-1) and errorMessage
 //   {name = "urlRequest", url, type = "link"}    a link was tapped (followed only when local)
 //   {name = "webPopupClosed", url}               the close button closed the pop-up
-// A page that cannot be read (missing, unreadable, outside the base directory, or not a local
-// file name) shows "Page not available" and logs a diagnostic.
+// A page that cannot be read (missing, unreadable, outside the base directory, not a local file
+// name, over 256 KB or nested deeper than 200 elements) shows "Page not available" and logs a
+// diagnostic.
 #pragma once
 #include <string>
 #include <vector>
@@ -79,7 +80,8 @@ struct WebBlock {
   std::vector<WebRun> runs;  // a run holding "\n" is a line break
   std::string plainText() const;
 };
-// Parses an HTML text into blocks as the pop-up shows them.
-std::vector<WebBlock> parseWebPage(const std::string& html);
+// Parses an HTML text into blocks as the pop-up shows them. A page over 256 KB or nesting
+// elements deeper than 200 is refused: no blocks, and the reason in *why (cleared otherwise).
+std::vector<WebBlock> parseWebPage(const std::string& html, std::string* why = nullptr);
 
 }  // namespace engine

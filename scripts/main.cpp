@@ -8,6 +8,7 @@
 
 #include "engine/audio.h"
 #include "engine/events.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/modules.h"
 #include "engine/physics.h"
@@ -140,7 +141,8 @@ bool appMain(const BuildSwitches& switches) {
   // 7.
   busy::create();
 
-  // 8. Persisted settings.
+  // 8. Persisted settings; first what writes cut short by a kill left in documents.
+  engine::removeStaleTemporaryFiles(engine::dirPath(engine::Dir::Documents));
   namespace persist = mirn::persist;
   persist::reset(persisted::songInfoFile);
   persist::setDefault(persisted::mySongsFile, persisted::mySongs, Table::make());

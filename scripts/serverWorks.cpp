@@ -93,16 +93,41 @@ void armOrStartMusic(const std::string& filename) {
 
 // ---- downloads -------------------------------------------------------------------------------
 
+constexpr double kDownloadConnectSeconds = 30;
+constexpr long kDownloadLowSpeedBytes = 512;   // bytes a second, held for...
+constexpr double kDownloadLowSpeedSeconds = 30;
+
+// The file name a signed-URL request asked for, from its endpoint ("...signed_url/<name>?filetype=...").
+std::string requestedName(const std::string& endpoint) {
+  const std::string mark = "signed_url/";
+  size_t at = endpoint.find(mark);
+  if (at == std::string::npos) return "";
+  at += mark.size();
+  size_t end = endpoint.rfind("?filetype=");
+  return end == std::string::npos || end < at ? endpoint.substr(at) : endpoint.substr(at, end - at);
+}
+
+// Every download ends here, whether it ran or could not start.
+void downloadEnded(const std::string& filename, bool ok) {
+  mirn::post("onDownloadedFile", Table::make({{"filename", filename}, {"success", ok}}));
+  api::clearDL(filename);
+}
+
 void download(const std::string& url, const std::string& filename) {
   engine::http::HttpParams p;
   p.response = engine::http::ResponseFile{filename, Dir::Temporary};
+  // A song may take minutes on a slow line: no limit on the whole transfer, only on
+  // connecting and on a transfer that has all but stopped.
+  p.timeout = 0;
+  p.connectTimeout = kDownloadConnectSeconds;
+  p.lowSpeedLimit = kDownloadLowSpeedBytes;
+  p.lowSpeedTime = kDownloadLowSpeedSeconds;
   engine::http::request(url, "GET", std::move(p), engine::http::Callback([filename](const TableRef& done) {
                           try {
                             auto check = responses::checkCode(done, false);
                             bool ok = !done->flag("isError") && !check.isError;
                             if (!ok) log("download of " + filename + " failed (status " + engine::numberToText(check.status) + ")");
-                            mirn::post("onDownloadedFile", Table::make({{"filename", filename}, {"success", ok}}));
-                            api::clearDL(filename);
+                            downloadEnded(filename, ok);
                           } catch (const std::exception& e) {
                             engine::reportCallbackError("serverWorks download", e.what());
                           }
@@ -187,6 +212,10 @@ void onGetPreSignedURL(const TableRef& e) {
   std::string name = downloadName(url.asString());
   if (name.empty()) {
     log("signed URL names no file to download here: " + engine::http::redactUrl(url.asString()));
+    // The file asked for is as good as a failed download: the screen waiting for it says so,
+    // and asking again sends a new request.
+    std::string asked = requestedName(reply->str("_req_endpoint"));
+    if (!asked.empty()) downloadEnded(asked, false);
     return;
   }
   download(url.asString(), name);

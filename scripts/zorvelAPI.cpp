@@ -2,8 +2,10 @@
 // as one named event on the event bus.
 #include "scripts/zorvelAPI.h"
 
+#include <functional>
 #include <set>
 #include <unordered_set>
+#include <vector>
 
 #include "config.h"
 #include "engine/files.h"
@@ -36,6 +38,11 @@ struct State {
   TableRef outstandingPresignedReqs = Table::make();
   bool diagnostics = false;
   double timeoutSeconds = 30;
+  // The credential of the last token request: a call refused with 401 (the token expired,
+  // or the service restarted) fetches a new token with it once and is sent again once.
+  std::string credential;
+  // Calls waiting for the token being fetched now (empty: no renewal under way).
+  std::vector<std::function<void(bool renewed)>> renewWaiters;
 };
 
 State& S() {
@@ -199,7 +206,8 @@ struct Send {
   TableRef rParams;
 };
 
-void send(const std::string& eventName, const Send& r, ReplyCallback onReply) {
+// Sends one request to the service; the completion goes to done.
+void start(const Send& r, engine::http::Callback done) {
   State& s = state();
   std::string url = s.baseURL + kPrefix + r.path;
   engine::http::HttpParams p;
@@ -217,17 +225,73 @@ void send(const std::string& eventName, const Send& r, ReplyCallback onReply) {
                     std::string(r.tokenRequest ? "" : "\n  Content-Type: application/x-www-form-urlencoded"));
     if (r.form) engine::logLine("  body " + maskedText(r.form));
   }
-  engine::http::request(url, r.method, std::move(p),
-                        engine::http::Callback([eventName, url, rParams = r.rParams,
-                                                onReply = std::move(onReply)](const TableRef& done) {
-                          try {
-                            complete(eventName, url, rParams, onReply, done);
-                          } catch (const std::exception& e) {
-                            engine::reportCallbackError("zorvelAPI " + eventName, e.what());
-                          } catch (...) {
-                            engine::reportCallbackError("zorvelAPI " + eventName, "unknown exception");
-                          }
-                        }));
+  engine::http::request(url, r.method, std::move(p), std::move(done));
+}
+
+// Runs fn for a completion, reporting anything it throws instead of letting it out.
+void guarded(const std::string& what, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    engine::reportCallbackError("zorvelAPI " + what, e.what());
+  } catch (...) {
+    engine::reportCallbackError("zorvelAPI " + what, "unknown exception");
+  }
+}
+
+// Fetches a new token with the kept credential (no onAuthToken event: the member sees
+// nothing of it), then tells every waiting call whether it worked. Calls refused while one
+// renewal is under way wait for that one.
+void renewToken(std::function<void(bool)> then) {
+  State& s = S();
+  s.renewWaiters.push_back(std::move(then));
+  if (s.renewWaiters.size() > 1) return;
+  Send r;
+  r.method = "POST";
+  r.path = "token";
+  r.tokenRequest = true;
+  r.authorization = s.credential;
+  start(r, [](const TableRef& done) {
+    guarded("token renewal", [&] {
+      bool ok = false;
+      if (!done->flag("isError") && !responses::checkCode(done, false).isError) {
+        TableRef reply = decodeBody(done->get("response"));
+        Value token = reply->get("token");
+        if (reply->get("status") == Value("ok") && token.isString() && !token.asString().empty()) {
+          S().curUser->set("authToken", token.asString());
+          ok = true;
+        }
+      }
+      if (!ok) engine::logLine("zorvelAPI: the token could not be renewed");
+      auto waiters = std::move(S().renewWaiters);
+      S().renewWaiters.clear();
+      for (auto& w : waiters) w(ok);
+    });
+  });
+}
+
+void send(const std::string& eventName, const Send& r, ReplyCallback onReply, bool retried = false) {
+  std::string url = state().baseURL + kPrefix + r.path;
+  std::string sentToken = S().curUser->str("authToken");
+  start(r, [eventName, url, r, retried, sentToken, onReply = std::move(onReply)](const TableRef& done) {
+    guarded(eventName, [&] {
+      // A refused token is renewed once and the call repeated once; a second 401 stands.
+      bool refused = !done->flag("isError") && done->num("status") == 401;
+      if (refused && !r.tokenRequest && !retried && !S().credential.empty()) {
+        // Renewed since this call went out (by another refused call): only repeat it.
+        if (S().curUser->str("authToken") != sentToken && S().renewWaiters.empty()) {
+          send(eventName, r, onReply, true);
+          return;
+        }
+        renewToken([eventName, url, r, onReply, done](bool renewed) {
+          if (renewed) send(eventName, r, onReply, true);
+          else guarded(eventName, [&] { complete(eventName, url, r.rParams, onReply, done); });
+        });
+        return;
+      }
+      complete(eventName, url, r.rParams, onReply, done);
+    });
+  });
 }
 
 // Every request function begins here: false while the request switch is off.
@@ -271,6 +335,7 @@ void authEn(const TableRef& rParams, const TableRef& listeners) {
   r.path = "token";
   r.tokenRequest = true;
   r.authorization = text(param(rParams, "apiToken", "NOT_SUPPLIED"));
+  S().credential = r.authorization;
   send("onAuthToken", r, [listeners](const TableRef& reply) {
     if (reply->get("status") == Value("ok")) {
       Value token = reply->get("token");

@@ -94,8 +94,14 @@ TableRef record(const std::string& fileName, Dir base) {
     std::string path = engine::nameStaysInside(fileName) ? engine::pathFor(fileName, base) : "";
     if (!path.empty() && engine::fileExists(path)) {
       s.damaged.insert(key);
+      // What the file held goes beside it before any save can replace it (one copy: a
+      // later damaged file replaces an earlier copy).
+      std::string copy = path + ".damaged";
+      auto bytes = engine::readFile(path);
+      bool kept = bytes && engine::writeFileAtomic(copy, *bytes);
       engine::logLine("persist: '" + fileName + "' (" + dirName(base) +
-                      ") is damaged or not a settings file; using defaults, and the file is kept until a change is saved");
+                      ") is damaged or not a settings file; using defaults" +
+                      (kept ? ", and a copy of it is kept as '" + copy + "'" : ", and no copy of it could be kept"));
     }
   }
   s.fileCache[key] = rec;

@@ -279,6 +279,26 @@ TEST(Pattern, HostilePatternsAreRefusedNotCrashed) {
   r = pt::find(nested, "%b()");
   ASSERT_TRUE(r.match);
   EXPECT_EQ(r.match->end, nested.size());
+
+  // Backtracking without end (lazy items that can never reach the 'b') runs out of steps
+  // instead of holding the loop for minutes; every entry point reports it.
+  std::string lazy;
+  for (int i = 0; i < 12; i++) lazy += "a-";
+  lazy += "b";
+  const std::string as(60, 'a');
+  r = pt::find(as, lazy);
+  EXPECT_NE(r.error.find("too complex"), std::string::npos) << r.error;
+  EXPECT_FALSE(r.match);
+  EXPECT_NE(pt::gsub(as, lazy, "x").error.find("too complex"), std::string::npos);
+  pt::forEach(as, lazy, [](const pt::Match&) { return true; }, &err);
+  EXPECT_NE(err.find("too complex"), std::string::npos);
+  // %b over a text of openers only rescans the rest from every start: quadratic, stopped too.
+  r = pt::find(std::string(200000, '('), "%b()");
+  EXPECT_NE(r.error.find("too complex"), std::string::npos);
+  // A pass linear in a long subject stays inside the budget.
+  const pt::SubResult all = pt::gsub(std::string(1 << 20, 'a') + " b", "%a", "c");
+  EXPECT_EQ(all.error, "");
+  EXPECT_EQ(all.count, (1 << 20) + 1);
 }
 
 TEST(Pattern, GsubTextReplacement) {

@@ -25,6 +25,12 @@ TEST(Value, NumberToTextAndBack) {
       EXPECT_EQ(d, p.n) << p.text;
     }
   }
+  // A NUL inside the text ends what the C reader sees; such text is still not a number.
+  using namespace std::string_view_literals;
+  for (auto t : {"12\0abc"sv, "12\0"sv, "0x1\0"sv, "\0" "5"sv}) {
+    double d = -99;
+    EXPECT_FALSE(textToNumber(t, d)) << t.size();
+  }
 }
 
 TEST(Value, NilFalseAndTruth) {

@@ -96,6 +96,20 @@ TEST(WebPopup, ParsesHeadingsParagraphsListsAndLinksWithoutScripts) {
   EXPECT_EQ(nested[2].plainText(), "\xE2\x80\xA2 c");
   EXPECT_EQ(nested[3].plainText(), "d");
   EXPECT_EQ(nested[3].level, 1);
+
+  // Nesting up to the limit is read; one more level refuses the page with a reason.
+  auto nestedDivs = [](int n) {
+    std::string h;
+    for (int i = 0; i < n; i++) h += "<div>";
+    return h + "deep text";
+  };
+  std::string why;
+  auto ok = parseWebPage(nestedDivs(190), &why);
+  EXPECT_EQ(why, "");
+  ASSERT_EQ(ok.size(), 1u);
+  EXPECT_EQ(ok[0].plainText(), "deep text");
+  EXPECT_TRUE(parseWebPage(nestedDivs(5000), &why).empty());
+  EXPECT_NE(why.find("deeper"), std::string::npos) << why;
 }
 
 TEST(WebPopup, ShowsTheLocalPageAboveTheContent) {
@@ -181,8 +195,15 @@ TEST(WebPopup, PagesThatCannotBeShownSayNotAvailable) {
   std::vector<std::string> lines;
   auto old = setPrintHandler([&](const std::string& l) { lines.push_back(l); });
   writeFileAtomic(app.temporaryDir() + "/outside.html", "<p>secret</p>");
+  // Pages too large, or nested too deep for the reader (20000 open <div>s in 100 KB).
+  std::string deep;
+  for (int i = 0; i < 20000; i++) deep += "<div>";
+  writeFileAtomic(pathFor("deep.html", Dir::Documents), deep + "x");
+  std::string big;
+  while (big.size() <= 256 * 1024) big += "<p>Some help text.</p>\n";
+  writeFileAtomic(pathFor("big.html", Dir::Documents), big);
   for (std::string url : {"missing.html", "", "../tmp/outside.html", "/etc/hostname", "http://example.com/tnc.html",
-                          "file:///etc/hostname"}) {
+                          "file:///etc/hostname", "deep.html", "big.html"}) {
     Heard heard;
     lines.clear();
     EXPECT_FALSE(showWebPopup(0, 120, 640, 840, url, {.listener = heard.listener()})) << url;

@@ -101,6 +101,28 @@ TEST_F(StandIn, TokenLoginSongsAndSignedURL) {
   EXPECT_TRUE(genres->flag("success"));
 }
 
+// A token the service no longer knows (its lifetime ended, or the service restarted): the
+// score is still posted, under a fresh token.
+TEST_F(StandIn, AScorePostedWithALostTokenStillArrives) {
+  const auto& settings = zv::config::settings();
+  await("onAuthToken", [&] { api::authEn(Table::make({{"apiToken", "Basic " + settings.clientCredential}})); });
+  auto in = await("onLoggedIn", [] { api::login(Table::make({{"user", "demo@zorvel.test"}, {"pass", "zorvel123"}})); });
+  ASSERT_TRUE(in->flag("success"));
+  api::curUser()->set("authToken", "0123456789abcdef-forgotten-by-the-service");
+  auto score = await("onPostGameScore", [&] {
+    api::postGameScore(Table::make({{"songID", 1}, {"gameID", zv::common()->get("gameID")}, {"score", 987654}}));
+  });
+  EXPECT_TRUE(score->flag("success"));
+  EXPECT_NE(api::curUser()->str("authToken"), "0123456789abcdef-forgotten-by-the-service");
+  auto leaders = await("onGetLeaderBoard", [&] {
+    api::getLeaderBoard(Table::make({{"songID", 1}, {"gameID", zv::common()->get("gameID")}, {"count", 20}}));
+  });
+  ASSERT_TRUE(leaders->flag("success"));
+  bool found = false;
+  for (const Value& row : leaders->sub("response")->listPart()) found = found || row.get("max_score").asNumber() == 987654;
+  EXPECT_TRUE(found);
+}
+
 // Without a valid token the stand-in answers with an error status, which the event reports.
 TEST_F(StandIn, RejectedTokenReportsTheStatus) {
   auto tok = await("onAuthToken", [] { api::authEn(Table::make({{"apiToken", "Basic bm8tc3VjaDpjbGllbnQ="}})); });

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -384,6 +385,44 @@ TEST_F(Client, TokenAndLoginShapeLaterRequests) {
   EXPECT_TRUE(api::curUser()->get("userID").isNil());
   api::resetUser(false);
   EXPECT_FALSE(api::isLoggedIn());
+}
+
+// A 401 (the token expired, or the service restarted) fetches one new token with the kept
+// credential and repeats the call once: a call still refused then reports its 401, never loops,
+// and calls refused together share one renewal. The member hears no onAuthToken for it.
+TEST_F(Client, ARefusedTokenIsRenewedOnceAndTheCallRepeatedOnce) {
+  server.script("token", {200, R"({"status":"ok","token":"T-1"})"});
+  one([] { api::authEn(T({{"apiToken", "Basic Y3JlZA=="}})); });
+  server.script("token", {200, R"({"status":"ok","token":"T-2"})"});
+  server.script("games/scores", {401, R"({"status":"error","errors":["invalid token"]})"});
+  server.script("core/genres", {401, R"({"status":"error","errors":["invalid token"]})"});
+  size_t before = events.all.size();
+  api::postGameScore(T({{"songID", 3}, {"score", 10}}));
+  api::getGenres();
+  ASSERT_TRUE(waitEvents(before + 2));
+  app.advance(200);  // nothing more follows
+  auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 6u);
+  std::vector<std::string> seen;
+  for (size_t i = 1; i < reqs.size(); i++) seen.push_back(reqs[i].path.substr(15) + " " + reqs[i].authorization);
+  // The two calls race each other; the renewal comes between their two rounds.
+  std::sort(seen.begin(), seen.begin() + 2);
+  std::sort(seen.begin() + 3, seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"core/genres Bearer T-1", "games/scores Bearer T-1", "token Basic Y3JlZA==",
+                                            "core/genres Bearer T-2", "games/scores Bearer T-2"}))
+      << ::testing::PrintToString(seen);
+  EXPECT_EQ(events.all.size(), before + 2);
+  EXPECT_EQ(events.count("onAuthToken"), 1u);
+  for (size_t i = before; i < events.all.size(); i++) {
+    EXPECT_FALSE(events.all[i]->flag("success"));
+    EXPECT_EQ(events.all[i]->num("errorCode"), 401);
+  }
+
+  // With a renewal that fails the call reports its first 401.
+  server.script("token", {500, ""});
+  auto ev = one([] { api::getGenres(); });
+  EXPECT_EQ(ev->num("errorCode"), 401);
+  EXPECT_EQ(server.requests().size(), 8u);
 }
 
 // How each kind of completion becomes the event: statuses around 300, bodies that are empty,

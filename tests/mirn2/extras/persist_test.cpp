@@ -203,6 +203,9 @@ TEST_F(Persist, DamagedFilesFallBackToDefaultsAndStayUntilARealChange) {
     Value doc = fileDoc(Dir::Documents, "settings.json");
     EXPECT_EQ(doc.get("rememberMe"), Value(true)) << c.what;
     EXPECT_EQ(doc.get("defaults").get("soundEn"), Value(true)) << c.what;
+    // What the damaged file held outlives the save that replaced it.
+    EXPECT_EQ(slurp(path + ".damaged"), c.text) << c.what;
+    EXPECT_TRUE(log.has("settings.json.damaged")) << c.what;
   }
 }
 
