@@ -359,17 +359,31 @@ TEST(ServerWorksNames, DownloadNameFromSignedUrl) {
   for (const auto& c : cases) EXPECT_EQ(sw::downloadName(c.url), c.name) << c.url;
 }
 
-// A signed URL whose name would climb out downloads nothing.
+// A signed URL whose name would climb out downloads nothing, and ends like a failed download of
+// the file asked for: the waiting screen hears of it and asking again sends a new request.
 TEST_F(Chains, SignedUrlThatClimbsOutDownloadsNothing) {
   start();
   auto downloads = record("onDownloadedFile");
-  mirn::post("onGetPreSignedURL",
-             Table::make({{"success", true},
-                          {"response", Table::make({{"cf_signed_url", standin.baseUrl() + "files/song/x.mp3/.."}})}}));
-  EXPECT_EQ(http::pendingRequests(), 0u);
-  until([] { return false; }, 300);
-  EXPECT_TRUE(downloads->empty());
-  EXPECT_FALSE(fileExists(dirPath(Dir::Temporary) + "/.."  "/x.mp3"));
+  api::getPreSignedURL(Table::make({{"filename", "x.mp3"}, {"fileType", "song"}}));
+  ASSERT_TRUE(api::isOutstanding("x.mp3"));
+  ASSERT_TRUE(until([] { return http::pendingRequests() == 0; }));
+  std::string endpoint = standin.baseUrl() + "api/public/v1/utilities/aws/cloudfront/signed_url/x.mp3?filetype=song";
+  for (const char* bad : {"files/song/x.mp3/..", "files/song/x.mp3/."}) {
+    downloads->clear();
+    mirn::post("onGetPreSignedURL",
+               Table::make({{"success", true},
+                            {"response", Table::make({{"cf_signed_url", standin.baseUrl() + bad},
+                                                      {"_req_endpoint", endpoint}})}}));
+    EXPECT_EQ(http::pendingRequests(), 0u);
+    until([] { return false; }, 300);
+    ASSERT_EQ(downloads->size(), 1u) << bad;
+    EXPECT_EQ(downloads->front()->str("filename"), "x.mp3");
+    EXPECT_FALSE(downloads->front()->flag("success"));
+    EXPECT_FALSE(api::isOutstanding("x.mp3"));
+    EXPECT_FALSE(fileExists(dirPath(Dir::Temporary) + "/.."  "/x.mp3"));
+  }
+  api::getPreSignedURL(Table::make({{"filename", "x.mp3"}, {"fileType", "song"}}));
+  EXPECT_EQ(http::pendingRequests(), 1u);
 }
 
 namespace {

@@ -98,6 +98,16 @@ class Http : public ::testing::Test {
         return true;
       });
     });
+    // A slow line: 8 pieces of 1000 bytes, a quarter second apart (2 s in all).
+    svr.Get("/trickle", [this](const httplib::Request&, httplib::Response& s) {
+      s.set_content_provider(8000, "application/octet-stream", [this](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (stopping) return false;
+        std::string part(1000, 't');
+        sink.write(part.data(), part.size());
+        return true;
+      });
+    });
     svr.set_keep_alive_max_count(1);  // no idle connection holds the server open at the end
     port = svr.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
@@ -259,6 +269,25 @@ TEST_F(Http, FailedDownloadsLeaveNoFileBehind) {
   EXPECT_TRUE(timedOut->flag("isError"));
 
   EXPECT_EQ(listDirectory(dirPath(Dir::Temporary)).value_or(std::vector<std::string>{}), std::vector<std::string>{"keep.jpg"});
+}
+
+// A download on a slow line outlasts any whole-transfer limit: it is held only to a time to
+// connect and a least speed, and one that stops moving is still ended.
+TEST_F(Http, SlowDownloadsFinishStalledOnesEnd) {
+  http::HttpParams slowLine{.timeout = 0, .connectTimeout = 5, .lowSpeedLimit = 100, .lowSpeedTime = 1};
+  slowLine.response = http::ResponseFile{"slow.mp3", Dir::Temporary};
+  auto slow = send("/trickle", "GET", slowLine);
+  EXPECT_FALSE(slow->flag("isError", true));
+  EXPECT_EQ(readFile(pathFor("slow.mp3", Dir::Temporary)).value_or("").size(), 8000u);
+
+  // The same 2 s transfer under a 1 s whole-transfer limit never arrives.
+  auto cut = send("/trickle", "GET", {.timeout = 1, .response = http::ResponseFile{"cut.mp3", Dir::Temporary}});
+  EXPECT_TRUE(cut->flag("isError"));
+
+  slowLine.response = http::ResponseFile{"stall.mp3", Dir::Temporary};
+  auto stalled = send("/stall", "GET", slowLine);
+  EXPECT_TRUE(stalled->flag("isError"));
+  EXPECT_FALSE(fileExists(pathFor("stall.mp3", Dir::Temporary)));
 }
 
 TEST_F(Http, CancelledRequestsNeverReachTheirListener) {
