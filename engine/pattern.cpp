@@ -15,7 +15,7 @@ constexpr int maxDepth = 200;
 constexpr char esc = '%';
 // The step budget of one search or one whole gmatch / gsub pass: a fixed allowance plus a
 // share per subject byte, so any pass that is linear in its subject fits.
-constexpr size_t baseSteps = 10'000'000;
+constexpr size_t baseSteps = 2'000'000;
 constexpr size_t stepsPerByte = 100;
 
 constexpr size_t capUnfinished = npos;

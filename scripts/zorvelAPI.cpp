@@ -160,8 +160,8 @@ void callListener(const TableRef& listeners, const char* which, const Args& args
 
 using ReplyCallback = std::function<void(const TableRef& reply)>;
 
-void complete(const std::string& eventName, const std::string& url, const TableRef& rParams,
-              const ReplyCallback& onReply, const TableRef& done) {
+TableRef completionEvent(const std::string& url, const TableRef& rParams, const TableRef& done,
+                         const ReplyCallback& onReply) {
   auto check = responses::checkCode(done, false);
   auto event = Table::make();
   // Which request this is: replies and failures of requests alike can arrive late, and out of order.
@@ -183,7 +183,12 @@ void complete(const std::string& eventName, const std::string& url, const TableR
     }
     event->set("response", reply);
   }
-  mirn::post(eventName, event);
+  return event;
+}
+
+void complete(const std::string& eventName, const std::string& url, const TableRef& rParams,
+              const ReplyCallback& onReply, const TableRef& done) {
+  mirn::post(eventName, completionEvent(url, rParams, done, onReply));
 }
 
 // ---- sending ---------------------------------------------------------------------------------
@@ -561,6 +566,14 @@ TableRef curUser() { return state().curUser; }
 void setDiagnostics(bool on) { state().diagnostics = on; }
 
 void detail::setTimeoutSeconds(double seconds) { state().timeoutSeconds = seconds; }
+
+TableRef detail::replyEvent(const std::string& url, const TableRef& completion, bool search) {
+  return completionEvent(url, nullptr, completion, [search](const TableRef& reply) {
+    if (!search) return;
+    std::unordered_set<const Table*> seen;
+    stripLyrics(reply, seen);
+  });
+}
 
 // ---- module ----------------------------------------------------------------------------------
 

@@ -103,6 +103,9 @@ TableRef moduleTable();
 namespace detail {
 // The per-request timeout is 30 seconds; tests shorten it to see a timeout quickly.
 void setTimeoutSeconds(double seconds);
+// The event a completion (status, response, isError) of a request to url turns into, as posted;
+// search: the reply loses its lyrics as the search requests' do.
+TableRef replyEvent(const std::string& url, const TableRef& completion, bool search = false);
 }  // namespace detail
 
 }  // namespace zv::zorvelAPI
