@@ -97,16 +97,6 @@ constexpr double kDownloadConnectSeconds = 30;
 constexpr long kDownloadLowSpeedBytes = 512;   // bytes a second, held for...
 constexpr double kDownloadLowSpeedSeconds = 30;
 
-// The file name a signed-URL request asked for, from its endpoint ("...signed_url/<name>?filetype=...").
-std::string requestedName(const std::string& endpoint) {
-  const std::string mark = "signed_url/";
-  size_t at = endpoint.find(mark);
-  if (at == std::string::npos) return "";
-  at += mark.size();
-  size_t end = endpoint.rfind("?filetype=");
-  return end == std::string::npos || end < at ? endpoint.substr(at) : endpoint.substr(at, end - at);
-}
-
 // Every download ends here, whether it ran or could not start.
 void downloadEnded(const std::string& filename, bool ok) {
   mirn::post("onDownloadedFile", Table::make({{"filename", filename}, {"success", ok}}));
@@ -214,8 +204,9 @@ void onGetPreSignedURL(const TableRef& e) {
     log("signed URL names no file to download here: " + engine::http::redactUrl(url.asString()));
     // The file asked for is as good as a failed download: the screen waiting for it says so,
     // and asking again sends a new request.
-    std::string asked = requestedName(reply->str("_req_endpoint"));
-    if (!asked.empty()) downloadEnded(asked, false);
+    TableRef asked = e->sub("rParams");
+    Value file = asked ? asked->get("filename") : Value();
+    if (file.isString() && !file.asString().empty()) downloadEnded(file.asString(), false);
     return;
   }
   download(url.asString(), name);

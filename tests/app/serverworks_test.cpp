@@ -367,13 +367,12 @@ TEST_F(Chains, SignedUrlThatClimbsOutDownloadsNothing) {
   api::getPreSignedURL(Table::make({{"filename", "x.mp3"}, {"fileType", "song"}}));
   ASSERT_TRUE(api::isOutstanding("x.mp3"));
   ASSERT_TRUE(until([] { return http::pendingRequests() == 0; }));
-  std::string endpoint = standin.baseUrl() + "api/public/v1/utilities/aws/cloudfront/signed_url/x.mp3?filetype=song";
   for (const char* bad : {"files/song/x.mp3/..", "files/song/x.mp3/."}) {
     downloads->clear();
     mirn::post("onGetPreSignedURL",
                Table::make({{"success", true},
-                            {"response", Table::make({{"cf_signed_url", standin.baseUrl() + bad},
-                                                      {"_req_endpoint", endpoint}})}}));
+                            {"rParams", Table::make({{"filename", "x.mp3"}, {"fileType", "song"}})},
+                            {"response", Table::make({{"cf_signed_url", standin.baseUrl() + bad}})}}));
     EXPECT_EQ(http::pendingRequests(), 0u);
     until([] { return false; }, 300);
     ASSERT_EQ(downloads->size(), 1u) << bad;
