@@ -34,6 +34,9 @@ constexpr double kLineSpacing = 1.35;
 constexpr double kBlockGap = 14;
 constexpr double kListIndent = 40;
 constexpr double kCloseRadius = 24;
+constexpr double kCloseInset = 12;  // from the page's top and right edges
+// The text column ends left of the close mark, which stays put while the page scrolls beneath.
+constexpr double kRightMargin = 2 * kCloseRadius + kCloseInset + 8;
 const Color kTextColor{0.12f, 0.12f, 0.14f, 1};
 const Color kLinkColor{0.0f, 0.36f, 0.82f, 1};
 const Color kCloseFill{0.2f, 0.2f, 0.22f, 0.75f};
@@ -343,7 +346,7 @@ void buildContent() {
     double size = sizeFor(b);
     double lineH = size * kLineSpacing;
     double left = kMargin + (b.type == WebBlock::Type::ListItem ? kListIndent * b.level : 0);
-    double right = s.w - kMargin;
+    double right = s.w - kRightMargin;
     double room = std::max(size, right - left);
     if (b.type == WebBlock::Type::Heading && y > 0) y += kBlockGap / 2;
 
@@ -654,7 +657,7 @@ bool showWebPopup(double x, double y, double width, double height, const std::st
 
   // The close button sits above the page, in its top-right corner.
   auto closeGroup = newGroup(s.group);
-  double cx = x + width - kCloseRadius - 12, cy = y + kCloseRadius + 12;
+  double cx = x + width - kCloseRadius - kCloseInset, cy = y + kCloseRadius + kCloseInset;
   s.close = newCircle(closeGroup, cx, cy, kCloseRadius);
   s.close->setFillColor(kCloseFill);
   double d = kCloseRadius * 0.38;

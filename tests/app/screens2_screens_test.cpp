@@ -26,6 +26,7 @@
 #include "scenes/iap_recent_top.h"
 #include "scenes/iap_search.h"
 #include "scenes/instructions.h"
+#include "scenes/leaderboard.h"
 #include "scenes/selectsong.h"
 #include "scripts/common.h"
 #include "scripts/main.h"
@@ -197,11 +198,16 @@ TEST_F(Screens2, FailedSongDownloadSaysSoAndKeepsCloseAndPlayUsable) {
   EXPECT_EQ(alert::pendingCount(), 0u);
   advance(600);  // the screen has slid in
   // Try Again asks once more (the name is no longer held as outstanding) and fails again.
+  int asks = 0;
+  mirn::listen("onGetPreSignedURL", Value(engine::fn([&](const Args& a) {
+                 if (!a.empty() && a[0].get("rParams").get("filename") == Value("no_such_song.mp3")) ++asks;
+               })));
   tapOn(zv::instructions::retryButton());
-  advance(50);
   EXPECT_EQ(label->text(), zv::instructions::kLoadingText);
   EXPECT_EQ(zv::instructions::retryButton(), nullptr);
   ASSERT_TRUE(until([&] { return zv::instructions::retryButton() != nullptr; }));
+  EXPECT_EQ(asks, 1);
+  EXPECT_EQ(label->text(), zv::instructions::kFailedText);
   advance(600);
   tapOn(zv::instructions::playHotspot());
   ASSERT_TRUE(untilScene("scenes/play"));
@@ -233,6 +239,65 @@ TEST_F(Screens2, AnotherFilesFailureLeavesTheSongsDownloadAlone) {
   EXPECT_FALSE(notice) << "the photo's failure was taken for the song's";
   advance(2000);
   EXPECT_EQ(songDownloads, 1);
+}
+
+// The footer opens the catalogue for a touch that began on it, not for one that began on the
+// header band and ended on the footer.
+TEST_F(Screens2, FooterOpensTheCatalogueOnlyForATouchThatBeganOnIt) {
+  start();
+  showSongs({}, {});
+  Bounds f = boundsOf(ss::footer());
+  double fy = (f.yMin + f.yMax) / 2;
+  input::touchBegin(320, 60);
+  advance(34);
+  input::touchMove(320, fy);
+  advance(34);
+  input::touchEnd(320, fy);
+  EXPECT_FALSE(until([] { return scene::getSceneName("current") == "scenes/iap_recent_top"; }, 1500));
+  advance(1000);
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/selectsong");
+  tapOn(ss::footer());
+  ASSERT_TRUE(untilScene("scenes/iap_recent_top"));
+}
+
+// Long names end before the leaderboard icon on the song list and before the back button in
+// the leaderboard's header, cut between characters.
+TEST_F(Screens2, LongTitlesEndBeforeTheIconAndTheBackButton) {
+  start();
+  std::string longTitle;
+  while (longTitle.size() < 300) longTitle += "Endless 夜の歌 ";
+  showSongs({{{"id", 8}, {"song_title_tx", longTitle}, {"artist_name", longTitle}}}, {});
+  auto title = std::dynamic_pointer_cast<TextObject>(ss::row(1).title);
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(validUtf8(title->text()));
+  EXPECT_EQ(title->text().substr(title->text().size() - 3), "...");
+  EXPECT_LT(boundsOf(ss::row(1).title).xMax, boundsOf(ss::row(1).icon).xMin);
+  EXPECT_LT(boundsOf(ss::row(1).artist).xMax, boundsOf(ss::row(1).icon).xMin);
+
+  zv::common()->set("curSong", longTitle);
+  zv::screens::goForward("scenes/leaderboard");
+  ASSERT_TRUE(untilScene("scenes/leaderboard"));
+  advance(600);
+  ObjRef header = zv::leaderboard::title();
+  ASSERT_TRUE(header);
+  double backRight = zv::screens::cornerX() + zv::screens::kCornerButtonSize / 2;
+  EXPECT_GT(boundsOf(header).xMin, backRight);
+}
+
+// A late failure of an earlier search is not news about the current one.
+TEST_F(Screens2, ALateFailureOfAnEarlierSearchLeavesTheCurrentOneAlone) {
+  start();
+  zv::screens::goForward("scenes/iap_search", Value(Table::make({{"searchTerm", "first"}})));
+  ASSERT_TRUE(untilScene("scenes/iap_search"));
+  zv::iap_search::drawSearchPanes("p");
+  // The first term's artist search fails now, after the second one has been asked.
+  mirn::post("onIAPArtistsSearch",
+             Table::make({{"success", false}, {"rParams", Table::make({{"searchString", "first"}, {"page", 1}})}}));
+  auto searching = std::dynamic_pointer_cast<TextObject>(zv::iap_search::pane().searching);
+  ASSERT_TRUE(searching);
+  EXPECT_EQ(searching->text(), zv::iap_search::kSearchingText);
+  ASSERT_TRUE(until([] { return zv::iap_search::pane().songRows == 3; }));
+  EXPECT_EQ(zv::iap_search::pane().term, "p");
 }
 
 // A search that fails on its way (the service has gone) says so instead of "Searching...".

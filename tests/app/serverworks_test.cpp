@@ -332,12 +332,22 @@ TEST_F(Chains, TokenNetworkErrorShowsConnectedToInternet) {
   int port = ntohs(a.sin_port);
   ::close(fd);
   start("http://127.0.0.1:" + std::to_string(port) + "/");
+  auto tokens = record("onAuthToken");
   sw::requestAuth();
   ASSERT_TRUE(until([&] { return alertTitle() == "Connected To Internet?"; }));
   EXPECT_EQ(alert::currentAlert()->message, sw::texts::noInternet);
+  // Each regained focus asks for a token again; while the service stays away, one alert says so.
+  sw::requestAuth();
+  sw::requestAuth();
+  ASSERT_TRUE(until([&] { return tokens->size() == 3; }));
+  advance(100);
+  EXPECT_EQ(alert::pendingCount(), 1u);
   EXPECT_TRUE(alert::pressAlertButton(1));
   advance(2000);
   EXPECT_TRUE(shown().empty());
+  // Once it is answered, the next failure is news again.
+  sw::requestAuth();
+  ASSERT_TRUE(until([&] { return alertTitle() == "Connected To Internet?"; }));
 }
 
 // The file name of a signed URL: the path's last piece without the query, only for the media

@@ -260,6 +260,31 @@ TEST(WebPopup, LongPagesWrapAndScroll) {
   EXPECT_LT(webPopupScrollY(), -200);
 }
 
+TEST(WebPopup, PageTextStaysClearOfTheCloseMark) {
+  WebApp app;
+  std::string para;
+  for (int i = 0; i < 30; ++i) para += "term" + std::to_string(i) + " ";
+  writeFileAtomic(pathFor("wide.html", Dir::Documents),
+                  "<h1>Terms and Conditions of the Zorvel Music Service</h1><p>" + para + "</p><ul><li>" + para +
+                      "</li></ul>");
+  ASSERT_TRUE(showWebPopup(0, 120, 640, 840, "wide.html"));
+  Bounds mark;
+  ASSERT_TRUE(webPopupCloseBounds(mark));
+  // The mark stays where it is while the page scrolls: no line may reach under it.
+  int texts = 0;
+  std::function<void(const GroupRef&)> check = [&](const GroupRef& g) {
+    for (auto& c : g->children()) {
+      if (c->isGroup()) check(std::static_pointer_cast<Group>(c));
+      else if (c->kind() == Kind::Text) {
+        ++texts;
+        EXPECT_LT(c->contentBounds().xMax, mark.xMin) << c->get("text").asString();
+      }
+    }
+  };
+  check(webPopupGroup());
+  EXPECT_GT(texts, 3);
+}
+
 TEST(WebPopup, LocalLinksOpenInThePopupOthersAreOnlyReported) {
   WebApp app;
   Heard heard;
