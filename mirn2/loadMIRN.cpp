@@ -67,7 +67,6 @@ const std::vector<std::string> kDefaultExternal = {"classes", "global_lock", "pi
 const std::set<std::string, std::less<>> kNotYetBuilt = {
     "mirn2/core/interfaces/button_utils",
     "mirn2/core/interfaces/effects",
-    "mirn2/core/interfaces/sbc",
     "mirn2/external/classes",
     "mirn2/external/global_lock",
     "mirn2/external/pixelFont",
@@ -80,9 +79,6 @@ const std::set<std::string, std::less<>> kNotYetBuilt = {
     "mirn2/extras/actions/movep",
     "mirn2/extras/actions/scene",
     "mirn2/extras/actions/target",
-    "mirn2/extras/adHelpers/adMobHelper",
-    "mirn2/extras/adHelpers/appLovinHelper",
-    "mirn2/extras/adHelpers/fakeAdsHelper",
     "mirn2/extras/android",
     "mirn2/extras/behaviors",
     "mirn2/extras/composer_helpers",
