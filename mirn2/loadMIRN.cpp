@@ -114,8 +114,10 @@ bool loadList(const Requirer& r, const Value& list, const std::string& prefix, s
   if (auto t = list.table())
     t->each([&](const Value&, const Value& v) { names.push_back(v.isString() ? v.asString() : v.toString()); });
   std::sort(names.begin(), names.end());  // byte order
-  for (auto& n : names)
+  for (auto n : names) {
+    std::replace(n.begin(), n.end(), '.', '/');  // "puzzle.grid" is the module puzzle/grid
     if (!loadModule(r, prefix + n, err)) return false;
+  }
   return true;
 }
 
