@@ -94,7 +94,6 @@ const std::set<std::string, std::less<>> kNotYetBuilt = {
     "mirn2/extras/logger",
     "mirn2/extras/meters",
     "mirn2/extras/pex",
-    "mirn2/extras/ripper",
     "mirn2/extras/security",
     "mirn2/extras/tiledLoader",
 };
