@@ -200,6 +200,11 @@ double resumeTimer(const TimerRef& t) {
 
 bool timerActive(const TimerRef& t) { return t && t->active; }
 
+int timerIterationsLeft(const TimerRef& t) {
+  if (!t || !t->active) return 0;
+  return t->iterations <= 0 ? -1 : t->iterations - t->count;
+}
+
 int addFrameStage(int order, std::string name, StageFn fn) {
   auto& s = S();
   int id = ++s.stageIds;

@@ -35,6 +35,9 @@ double cancelTimer(const TimerRef& t);
 double pauseTimer(const TimerRef& t);
 double resumeTimer(const TimerRef& t);
 bool timerActive(const TimerRef& t);
+// Iterations still to fire: -1 for a timer that repeats for ever, 0 once it has ended or was
+// cancelled (and for nullptr).
+int timerIterationsLeft(const TimerRef& t);
 
 // ---- frame stages ----------------------------------------------------------------------------
 // Subsystems hook themselves into each frame in order of `order` (lower first):

@@ -687,6 +687,20 @@ void applyAngularImpulse(const ObjRef& obj, double impulse) {
   if (b2Body* b = bodyOf(obj); b && finiteAll({impulse})) b->ApplyAngularImpulse(float(impulse), true);
 }
 
+double getMass(const ObjRef& obj) {
+  b2Body* b = bodyOf(obj);
+  return b ? b->GetMass() : 0;
+}
+
+double getAngularVelocity(const ObjRef& obj) {
+  b2Body* b = bodyOf(obj);
+  return b ? b->GetAngularVelocity() * kDegPerRad : 0;
+}
+
+void setAngularVelocity(const ObjRef& obj, double degPerSec) {
+  if (b2Body* b = bodyOf(obj); b && finiteAll({degPerSec})) b->SetAngularVelocity(float(degPerSec / kDegPerRad));
+}
+
 // ---- touch joint -----------------------------------------------------------------------------
 
 TouchJointRef newTouchJoint(const ObjRef& obj, double x, double y, double maxForce, double frequency,

@@ -81,6 +81,11 @@ void applyForce(const ObjRef& obj, double fx, double fy, double px, double py);
 void applyLinearImpulse(const ObjRef& obj, double ix, double iy, double px, double py);
 void applyTorque(const ObjRef& obj, double torque);
 void applyAngularImpulse(const ObjRef& obj, double impulse);
+// The body's mass in kilograms (Box2D's units, from its fixtures' densities); 0 without a body.
+double getMass(const ObjRef& obj);
+// Angular velocity in degrees per second (clockwise positive); 0 / a no-op without a body.
+double getAngularVelocity(const ObjRef& obj);
+void setAngularVelocity(const ObjRef& obj, double degPerSec);
 
 // A touch joint pulls a dynamic body's grab point towards a target (both in content pixels).
 struct TouchJoint;

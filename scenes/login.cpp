@@ -16,6 +16,7 @@
 #include "scripts/common.h"
 #include "scripts/screens.h"
 #include "scripts/serverWorks.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace zv::login {
 
@@ -126,7 +127,7 @@ void onRetryLogin(const Args& a) {
   if (mirn::autoIgnore("onRetryLogin", self)) return;
   setVisible(S().parts.logo, true);
   setVisible(S().parts.rememberMe, true);
-  engine::performWithDelay(100, [] {
+  mirn::timer::performWithDelay(100, [] {
     // A log-in started from sign-up page 2 comes back here too; the fields belong to this
     // screen and show with it, not over another one.
     if (engine::scene::getSceneName("current") == "scenes/login") screens::setFieldsVisible(fields(), true);

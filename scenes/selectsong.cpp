@@ -22,6 +22,7 @@
 #include "scripts/screens.h"
 #include "scripts/serverWorks.h"
 #include "scripts/zorvelAPI.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace zv::selectsong {
 
@@ -165,7 +166,7 @@ void onFooterTouch(const TableRef& event) {
                  TableRef reply = e->sub("response");
                  Value top = reply ? reply->get("top_songs") : Value();
                  Value recent = reply ? reply->get("recently_sold") : Value();
-                 engine::performWithDelay(500, [top, recent] {
+                 mirn::timer::performWithDelay(500, [top, recent] {
                    screens::goForward("scenes/iap_recent_top",
                                       Value(Table::make({{"top_songs", top}, {"recently_sold", recent}})));
                  });

@@ -27,6 +27,7 @@
 #include "scripts/common.h"
 #include "scripts/screens.h"
 #include "scripts/zorvelAPI.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace zv::game {
 
@@ -415,7 +416,7 @@ void fireRocket(double angle) {
                              engine::removeObject(self);
                              return Value(true);
                            })));
-  engine::performWithDelay(kRocketLifeMs, std::function<void()>([weak] {
+  mirn::timer::performWithDelay(kRocketLifeMs, std::function<void()>([weak] {
                              if (ObjRef r = weak.lock(); r && r->isValid()) engine::removeObject(r);
                            }));
 }

@@ -23,6 +23,7 @@
 #include "mirn2/loadMIRN.h"
 #include "scripts/common.h"
 #include "scripts/main.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace zv::screens {
 
@@ -313,7 +314,7 @@ void setFocus(const ObjRef& field) {
 void focusNextLater(const ObjRef& next) {
   std::weak_ptr<engine::DisplayObject> w = next;
   bool clear = !next;
-  engine::performWithDelay(1, [w, clear] {
+  mirn::timer::performWithDelay(1, [w, clear] {
     auto n = w.lock();
     if (clear || !n || !n->isValid())
       engine::setKeyboardFocus(nullptr);
@@ -328,7 +329,7 @@ void showControlsLater(std::vector<ObjRef> controls, std::vector<ObjRef> fields)
   mirn::nextFrame([c, f] {
     for (const auto& w : c)
       if (auto o = w.lock(); o && o->isValid()) o->setVisible(true);
-    engine::performWithDelay(100, [f] {
+    mirn::timer::performWithDelay(100, [f] {
       // A pop-up or picker opened meanwhile keeps the fields hidden; it shows them itself.
       if (webPopupOpen()) return;
       for (const auto& w : f)

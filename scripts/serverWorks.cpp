@@ -26,6 +26,7 @@
 #include "scripts/responses.h"
 #include "scripts/screens.h"
 #include "scripts/zorvelAPI.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace zv::serverWorks {
 
@@ -135,9 +136,9 @@ void onAuthToken(const TableRef& e) {
     State& s = S();
     if (!s.isFirstAuth) return;
     s.isFirstAuth = false;
-    engine::performWithDelay(100, std::function<void()>([] { api::getTNC(); }));
-    engine::performWithDelay(200, std::function<void()>([] { api::getPrivacy(); }));
-    engine::performWithDelay(1500, std::function<void()>([] { changeScene(screens::goForward, "scenes/login"); }));
+    mirn::timer::performWithDelay(100, std::function<void()>([] { api::getTNC(); }));
+    mirn::timer::performWithDelay(200, std::function<void()>([] { api::getPrivacy(); }));
+    mirn::timer::performWithDelay(1500, std::function<void()>([] { changeScene(screens::goForward, "scenes/login"); }));
     return;
   }
   log("token request failed");

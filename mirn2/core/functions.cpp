@@ -10,6 +10,7 @@
 #include "engine/modules.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/loadMIRN.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace mirn {
 
@@ -55,8 +56,8 @@ bool autoIgnore(const std::string& name, const Value& obj) {
   return true;
 }
 
-void nextFrame(const Value& func, double delay) { engine::performWithDelay(delay, func, 1); }
-void nextFrame(std::function<void()> func, double delay) { engine::performWithDelay(delay, std::move(func), 1); }
+void nextFrame(const Value& func, double delay) { mirn::timer::performWithDelay(delay, func, 1); }
+void nextFrame(std::function<void()> func, double delay) { mirn::timer::performWithDelay(delay, std::move(func), 1); }
 
 Value fnn(std::initializer_list<Value> values) {
   for (auto& v : values)

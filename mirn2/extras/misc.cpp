@@ -18,6 +18,7 @@
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace mirn::misc {
 
@@ -196,7 +197,7 @@ ObjRef blockTouchesForDuration(double duration, bool subtle) {
   obj->set("stopBlocking", Value(engine::fn([st] {
              auto o = st->obj.lock();
              if (!o || !o->isValid()) return;
-             if (st->timer) engine::cancelTimer(st->timer);
+             if (st->timer) mirn::timer::cancel(st->timer);
              st->timer.reset();
              o->set("myTimer", Value());
              auto done = engine::fn([st] {
@@ -216,7 +217,7 @@ ObjRef blockTouchesForDuration(double duration, bool subtle) {
              Value stop = o->get("stopBlocking");
              if (stop.isFunction()) stop.call({Value(o)});
            })));
-  st->timer = engine::performWithDelay(duration, Value(obj), 1);
+  st->timer = mirn::timer::performWithDelay(duration, Value(obj), 1);
   if (st->timer) obj->set("myTimer", Value(Table::make({{"delay", duration}})));
   return obj;
 }

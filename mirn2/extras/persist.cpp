@@ -13,6 +13,7 @@
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/loadMIRN.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace mirn::persist {
 
@@ -123,7 +124,7 @@ bool runPending(const Key& key) {
   if (it == s.deferedSaves.end()) return true;
   Pending p = std::move(it->second);
   s.deferedSaves.erase(it);
-  engine::cancelTimer(p.timer);
+  mirn::timer::cancel(p.timer);
   return write(key, p.record);
 }
 
@@ -136,7 +137,7 @@ void scheduleSave(const TableRef& rec, const std::string& fileName, Dir base) {
   }
   Pending p;
   p.record = rec;
-  p.timer = engine::performWithDelay(s.saveDelay, std::function<void()>([key] { runPending(key); }));
+  p.timer = mirn::timer::performWithDelay(s.saveDelay, std::function<void()>([key] { runPending(key); }));
   s.deferedSaves.emplace(key, std::move(p));
 }
 
@@ -194,7 +195,7 @@ const bool reg = engine::registerModule(kPath, [] {
   auto& s = S();
   if (!s.systemListener.isNil()) engine::runtime().remove("system", s.systemListener);
   if (s.stageId) engine::removeFrameStage(s.stageId);
-  for (auto& [k, p] : s.deferedSaves) engine::cancelTimer(p.timer);
+  for (auto& [k, p] : s.deferedSaves) mirn::timer::cancel(p.timer);
   s = State{};
   s.systemListener = Value(engine::fn([](const Args& a) {
     std::string type = arg(a, 0).get("type").asString();

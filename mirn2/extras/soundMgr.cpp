@@ -12,6 +12,7 @@
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/loadMIRN.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace mirn::soundMgr {
 
@@ -275,14 +276,14 @@ void mute(bool isMuted, std::optional<double> fadeTime) {
   bool fade = fadeTime && std::isfinite(*fadeTime) && *fadeTime > 0;
   int ms = fade ? static_cast<int>(std::lround(*fadeTime)) : 0;
   if (s.muteTimer) {
-    engine::cancelTimer(s.muteTimer);
+    mirn::timer::cancel(s.muteTimer);
     s.muteTimer.reset();
   }
   if (isMuted) {
     s.savedVolume = s.global;
     for (auto& [n, r] : s.records)
       for (auto& [ch, p] : r.playing) fade ? audio::fade(ch, ms, 0) : audio::setVolume(0, ch);
-    if (fade) s.muteTimer = engine::performWithDelay(*fadeTime, std::function<void()>([] {
+    if (fade) s.muteTimer = mirn::timer::performWithDelay(*fadeTime, std::function<void()>([] {
       S().muteTimer.reset();
       audio::setVolume(0, 0);
     }));
@@ -482,7 +483,7 @@ namespace {
 const bool reg = engine::registerModule("mirn2/extras/soundMgr", [] {
   auto& s = S();
   if (!s.listener.isNil()) ignore("onSound", s.listener);
-  if (s.muteTimer) engine::cancelTimer(s.muteTimer);
+  if (s.muteTimer) mirn::timer::cancel(s.muteTimer);
   s = State{};
   computeLayout();
   s.listener = Value(engine::fn([](const Args& a) {

@@ -6,6 +6,7 @@
 #include "engine/loop.h"
 #include "engine/modules.h"
 #include "mirn2/loadMIRN.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace mirn::display {
 
@@ -47,7 +48,7 @@ bool isValid(const Value& obj) { return obj.isObject() && isValid(obj.obj()); }
 
 void removeWithDelay(const ObjRef& obj, double delayMs) {
   if (!obj) return;
-  engine::performWithDelay(delayMs, std::function<void()>([obj] {
+  mirn::timer::performWithDelay(delayMs, std::function<void()>([obj] {
                              if (obj->isValid()) engine::removeObject(obj);
                            }));
 }

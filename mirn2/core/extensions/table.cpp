@@ -14,6 +14,7 @@
 #include "mirn2/core/extensions/math.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/loadMIRN.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace mirn::tbl {
 
@@ -297,7 +298,7 @@ void repair(const TableRef& t, std::unordered_set<const Table*>& seen) {
   }
   if (textKeys->empty()) return;
   std::weak_ptr<Table> weak = t;
-  engine::performWithDelay(1, std::function<void()>([weak, textKeys] {
+  mirn::timer::performWithDelay(1, std::function<void()>([weak, textKeys] {
                              if (auto tt = weak.lock())
                                for (auto& k : *textKeys) tt->set(k, Value());
                            }),

@@ -11,6 +11,7 @@
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/easyInputs/zones.h"
 #include "mirn2/loadMIRN.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace mirn::easyInputs::oneTouch {
 
@@ -90,7 +91,7 @@ GroupRef create(const GroupRef& group, const TableRef& given) {
                    z->set("pressed", true);
                    if (debugEn) zones::paintWhite(z);
                    zones::postKey(eventName, ev, "began");
-                   engine::performWithDelay(100, [wp, fill] {
+                   mirn::timer::performWithDelay(100, [wp, fill] {
                      if (auto zz = wp.lock(); zz && zz->isValid()) zones::paint(zz, fill);
                    });
                  }

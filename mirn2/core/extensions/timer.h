@@ -1,0 +1,32 @@
+// The kit's timer library: the four timer operations the kit and the app start, pause, resume
+// and cancel their timers with. They pass to the engine's timers unless a module replaces them
+// for the whole run (the tagged timers do). The engine's own timers (scene changes, alerts,
+// HTTP) never go through here, so nothing done to the kit's timers reaches them.
+#pragma once
+#include <functional>
+
+#include "engine/loop.h"
+#include "engine/value.h"
+
+namespace mirn::timer {
+
+// Calls listener (a function, or a table or object with a `timer` field) with the timer event
+// after delayMs, iterations times (0 or less: for ever). nullptr for a listener of another kind.
+engine::TimerRef performWithDelay(double delayMs, const engine::Value& listener, int iterations = 1);
+engine::TimerRef performWithDelay(double delayMs, std::function<void()> fn, int iterations = 1);
+// The time that was left, or -1 for a timer that was not pending.
+double pause(const engine::TimerRef& t);
+double resume(const engine::TimerRef& t);
+double cancel(const engine::TimerRef& t);
+
+// The operations behind the four functions above.
+struct Ops {
+  std::function<engine::TimerRef(double delayMs, const engine::Value& listener, int iterations)> start;
+  std::function<double(const engine::TimerRef&)> pause, resume, cancel;
+};
+// The engine's own operations.
+const Ops& platformOps();
+// Replaces the operations for the whole run; an Ops with an empty member keeps that one.
+void replaceOps(const Ops& ops);
+
+}  // namespace mirn::timer

@@ -1,0 +1,30 @@
+// What the movement, facing and targeting actions share: the kit's `actions` table, reading
+// positions of targets (display objects or tables with x and y), and the table forms' helpers.
+#pragma once
+#include <string>
+
+#include "engine/display.h"
+#include "engine/value.h"
+#include "mirn2/core/math2d.h"
+
+namespace mirn::actions {
+
+// The kit's `actions` table, made by the first action module that asks for it.
+engine::TableRef table();
+// Registers modulePath, whose value v also goes into the actions table under name.
+bool registerAction(const char* modulePath, const char* name, engine::Value (*make)());
+
+// A live display object.
+inline bool live(const engine::ObjRef& obj) { return obj && obj->isValid(); }
+// x and y of a display object or a table.
+math2d::Vec2 positionOf(const engine::Value& v);
+// The kit angle from obj to a point: whole degrees, -89 to 270; 90 for the point itself.
+double angleTo(const engine::DisplayObject& obj, math2d::Vec2 p);
+// A turn folded into [-180, 180): floor(d + 0.5) taken modulo 360 with a non-negative remainder.
+double foldTurn(double d);
+
+// The table forms: the object argument, a number field or a default.
+engine::ObjRef objArg(const engine::Args& a, size_t i = 0);
+double numOr(const engine::TableRef& p, const char* key, double def);
+
+}  // namespace mirn::actions
