@@ -92,6 +92,7 @@ std::shared_ptr<Camera> begin(Mode mode, const ObjRef& obj, const ObjRef& world,
       if (auto w = c->world.lock()) {
         ignore("enterFrame", Value(w));
         w->fields()->set("enterFrame", Value());
+        w->fields()->set("__camera", Value());
       }
     }
   }));

@@ -31,74 +31,8 @@ GroupRef create(const GroupRef& group, const TableRef& given) {
   bool keyboardEn = p->flag("keyboardEn"), appleTVEn = p->flag("appleTVEn");
 
   GroupRef helper = engine::newGroup(group ? group : engine::stage());
-  zones::ZoneSettings settings{eventName, fill, alpha, debugEn, nullptr};
-  auto proxyHolder = std::make_shared<std::weak_ptr<engine::DisplayObject>>();
-  settings.sleeping = [proxyHolder] {
-    auto z = proxyHolder->lock();
-    return z && z->get("sleeping").truthy();
-  };
-  ObjRef proxy = zones::make(helper, centerX, centerY, fullw, fullh, settings);
-  if (!proxy) return helper;
-  *proxyHolder = proxy;
-  proxy->set("sleeping", false);
-  proxy->set("pressed", false);
-  helper->set("proxy", Value(proxy));
-
-  std::weak_ptr<engine::DisplayObject> wp = proxy;
-  helper->set("sleep", Value(engine::fn([wp] {
-                if (auto z = wp.lock()) z->set("sleeping", true);
-              })));
-  helper->set("wake", Value(engine::fn([wp] {
-                if (auto z = wp.lock()) z->set("sleeping", false);
-              })));
-  helper->set("getPressed", Value(engine::fn([wp] {
-                auto z = wp.lock();
-                return z ? z->get("pressed") : Value(false);
-              })));
-  std::weak_ptr<engine::Group> wh = helper;
-  helper->set("destroy", Value(engine::fn([wp, wh] {
-                if (debugLevel() > 0) engine::logLine("oneTouch() - destroy()");
-                if (auto z = wp.lock()) ignore("key", Value(z));
-                // Through the field table: the group may be on its way out already.
-                if (auto h = wh.lock()) h->fields()->set("destroy", Value());
-              })));
-  zones::destroyOnRemoval(helper);
-
-  if (keyboardEn || appleTVEn) {
-    proxy->set("key", Value(engine::fn([wp, fill, debugEn, eventName, keyboardEn, appleTVEn](const Args& a) {
-                 auto z = wp.lock();
-                 Value self = a.empty() ? Value() : a[0];
-                 TableRef ev = a.size() > 1 ? a[1].table() : nullptr;
-                 if (!z || !z->isValid()) {
-                   autoIgnore("key", z ? Value(z) : self);
-                   return false;
-                 }
-                 if (!ev || z->get("sleeping").truthy()) return false;
-                 if (debugLevel() > 1) tbl::dump(ev, "easyInputs.oneTouch()");
-                 std::string key = ev->str("keyName"), phase = ev->str("phase");
-                 if (keyboardEn && (key == "w" || key == "up")) {
-                   if (phase == "down") {
-                     z->set("pressed", true);
-                     if (debugEn) zones::paintWhite(z);
-                     zones::postKey(eventName, ev, "began");
-                   } else if (phase == "up") {
-                     z->set("pressed", false);
-                     if (debugEn) zones::paint(z, fill);
-                     zones::postKey(eventName, ev, "ended");
-                   }
-                 } else if (appleTVEn && key == "buttonZ" && phase == "down") {
-                   // The remote sends no release worth waiting for: the press shows briefly.
-                   z->set("pressed", true);
-                   if (debugEn) zones::paintWhite(z);
-                   zones::postKey(eventName, ev, "began");
-                   mirn::timer::performWithDelay(100, [wp, fill] {
-                     if (auto zz = wp.lock(); zz && zz->isValid()) zones::paint(zz, fill);
-                   });
-                 }
-                 return false;
-               })));
-    listen("key", Value(proxy));
-  }
+  zones::makeTapZone(helper, centerX, centerY, fullw, fullh,
+                     {eventName, fill, alpha, debugEn, keyboardEn, appleTVEn, "oneTouch", false});
   return helper;
 }
 

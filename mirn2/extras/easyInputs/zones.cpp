@@ -5,6 +5,7 @@
 #include "engine/modules.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/extensions/table.h"
+#include "mirn2/core/extensions/timer.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/loadMIRN.h"
 
@@ -62,10 +63,12 @@ ObjRef make(const engine::GroupRef& group, double x, double y, double w, double 
               if (phase == "began") {
                 engine::setFocus(z, id);
                 z->set("isFocus", true);
+                if (settings.trackPressed) z->set("pressed", true);
                 if (settings.debugEn) paintWhite(z);
               } else if ((phase == "ended" || phase == "cancelled") && z->get("isFocus").truthy()) {
                 engine::setFocus(nullptr, id);
                 z->set("isFocus", false);
+                if (settings.trackPressed) z->set("pressed", false);
                 if (settings.debugEn) paint(z, settings.fill);
               }
               // Moved events come many times a frame on some devices: one per frame is plenty,
@@ -91,6 +94,82 @@ void destroyOnRemoval(const engine::GroupRef& helper) {
                              Value d = h->get("destroy");
                              if (d.isFunction()) d.call({Value(h)});
                            })));
+}
+
+ObjRef makeTapZone(const engine::GroupRef& helper, double x, double y, double w, double h, const TapOptions& o) {
+  const TableRef& fill = o.fill;
+  bool debugEn = o.debugEn, keyboardEn = o.keyboardEn, appleTVEn = o.appleTVEn;
+  const std::string& eventName = o.eventName;
+  std::string who = o.who;
+  ZoneSettings settings{o.eventName, o.fill, o.alpha, o.debugEn, nullptr, o.trackPressed};
+  auto proxyHolder = std::make_shared<std::weak_ptr<engine::DisplayObject>>();
+  settings.sleeping = [proxyHolder] {
+    auto z = proxyHolder->lock();
+    return z && z->get("sleeping").truthy();
+  };
+  ObjRef proxy = make(helper, x, y, w, h, settings);
+  if (!proxy) return nullptr;
+  *proxyHolder = proxy;
+  proxy->set("sleeping", false);
+  proxy->set("pressed", false);
+  helper->set("proxy", Value(proxy));
+
+  std::weak_ptr<engine::DisplayObject> wp = proxy;
+  helper->set("sleep", Value(engine::fn([wp] {
+                if (auto z = wp.lock()) z->set("sleeping", true);
+              })));
+  helper->set("wake", Value(engine::fn([wp] {
+                if (auto z = wp.lock()) z->set("sleeping", false);
+              })));
+  helper->set("getPressed", Value(engine::fn([wp] {
+                auto z = wp.lock();
+                return z ? z->get("pressed") : Value(false);
+              })));
+  std::weak_ptr<engine::Group> wh = helper;
+  helper->set("destroy", Value(engine::fn([wp, wh, who] {
+                if (debugLevel() > 0) engine::logLine(who + "() - destroy()");
+                if (auto z = wp.lock()) ignore("key", Value(z));
+                // Through the field table: the group may be on its way out already.
+                if (auto h = wh.lock()) h->fields()->set("destroy", Value());
+              })));
+  destroyOnRemoval(helper);
+
+  if (keyboardEn || appleTVEn) {
+    proxy->set("key", Value(engine::fn([wp, fill, debugEn, eventName, keyboardEn, appleTVEn, who](const Args& a) {
+                 auto z = wp.lock();
+                 Value self = a.empty() ? Value() : a[0];
+                 TableRef ev = a.size() > 1 ? a[1].table() : nullptr;
+                 if (!z || !z->isValid()) {
+                   autoIgnore("key", z ? Value(z) : self);
+                   return false;
+                 }
+                 if (!ev || z->get("sleeping").truthy()) return false;
+                 if (debugLevel() > 1) tbl::dump(ev, "easyInputs." + who + "()");
+                 std::string key = ev->str("keyName"), phase = ev->str("phase");
+                 if (keyboardEn && (key == "w" || key == "up")) {
+                   if (phase == "down") {
+                     z->set("pressed", true);
+                     if (debugEn) paintWhite(z);
+                     postKey(eventName, ev, "began");
+                   } else if (phase == "up") {
+                     z->set("pressed", false);
+                     if (debugEn) paint(z, fill);
+                     postKey(eventName, ev, "ended");
+                   }
+                 } else if (appleTVEn && key == "buttonZ" && phase == "down") {
+                   // The remote sends no release worth waiting for: the press shows briefly.
+                   z->set("pressed", true);
+                   if (debugEn) paintWhite(z);
+                   postKey(eventName, ev, "began");
+                   mirn::timer::performWithDelay(100, [wp, fill] {
+                     if (auto zz = wp.lock(); zz && zz->isValid()) paint(zz, fill);
+                   });
+                 }
+                 return false;
+               })));
+    listen("key", Value(proxy));
+  }
+  return proxy;
 }
 
 TableRef schemeTable(engine::GroupRef (*create)(const engine::GroupRef&, const TableRef&)) {

@@ -20,11 +20,25 @@ struct ZoneSettings {
   double alpha = 0;
   bool debugEn = false;
   std::function<bool()> sleeping;  // the inputHelper's sleeping flag
+  bool trackPressed = false;       // `pressed` on the zone: true from a began to its focused end
 };
 
 // A hit-testable rectangle in group filled with settings.fill at settings.alpha, whose touch handler
 // posts settings.eventName with a copy of each touch event (see the module headers).
 engine::ObjRef make(const engine::GroupRef& group, double x, double y, double w, double h, const ZoneSettings& settings);
+// The tap zone of an inputHelper group (helper): a zone as make() gives, put in helper's
+// `proxy`, with the helper's methods sleep, wake, getPressed and destroy, and with keyboardEn
+// the keys "w" and "up" acting on it (appleTVEn: the remote's "buttonZ" taps). `who` names the
+// scheme in debug output. nullptr when the zone could not be made.
+struct TapOptions {
+  std::string eventName;
+  engine::TableRef fill;
+  double alpha = 0;
+  bool debugEn = false, keyboardEn = false, appleTVEn = false;
+  std::string who;
+  bool trackPressed = false;
+};
+engine::ObjRef makeTapZone(const engine::GroupRef& helper, double x, double y, double w, double h, const TapOptions& o);
 // Paints the zone white (a press with debugEn) or back in its fill.
 void paint(const engine::ObjRef& zone, const engine::TableRef& fill);
 void paintWhite(const engine::ObjRef& zone);

@@ -1,0 +1,62 @@
+// A floating joystick on each half of the screen.
+#include "mirn2/extras/easyInputs/twoStick.h"
+
+#include "engine/modules.h"
+#include "mirn2/core/colors.h"
+#include "mirn2/core/extensions/table.h"
+#include "mirn2/core/variables.h"
+#include "mirn2/extras/easyInputs/sticks.h"
+#include "mirn2/extras/easyInputs/zones.h"
+
+namespace mirn::easyInputs::twoStick {
+
+using engine::Args;
+using engine::GroupRef;
+using engine::Table;
+using engine::TableRef;
+using engine::Value;
+
+namespace {
+std::weak_ptr<engine::Group>& last() {
+  static std::weak_ptr<engine::Group> g;
+  return g;
+}
+}  // namespace
+
+void create(const GroupRef& group, const TableRef& given) {
+  TableRef p = given ? given : Table::make();
+  GroupRef g = engine::newGroup(group ? group : engine::stage());
+  last() = g;
+  // Every touch id reaches the zones on this engine: both sticks serve their own finger.
+  TableRef common = p->sub("joyParams");
+  for (bool right : {false, true}) {
+    auto z = sticks::zone(g, sticks::halfCentre(right), centerY, fullw / 2, fullh, p, right ? "rightFill" : "leftFill",
+                          right ? colorList(1, 0, 0) : colorList(0, 0, 1));
+    if (!z) return;
+    TableRef own = p->sub(right ? "rightJoyParams" : "leftJoyParams");
+    if (!own) own = common;
+    TableRef jp = own ? tbl::deepCopy(own) : Table::make();
+    sticks::floatingStick(g, z, right, p->str(right ? "rightEventName" : "leftEventName",
+                                              right ? "onRightJoystick" : "onLeftJoystick"), jp);
+  }
+}
+
+void destroy() {
+  if (auto g = last().lock(); g && g->isValid()) engine::removeObject(g);
+}
+
+TableRef moduleTable() {
+  auto t = Table::make();
+  t->set("create", engine::fn([](const Args& a) {
+           Value g = engine::arg(a, 0);
+           create(g.isObject() ? std::dynamic_pointer_cast<engine::Group>(g.obj()) : nullptr, engine::arg(a, 1).table());
+         }));
+  t->set("destroy", engine::fn([] { destroy(); }));
+  return t;
+}
+
+namespace {
+const bool reg = zones::registerScheme("mirn2/extras/easyInputs/twoStick", "twoStick", moduleTable);
+}  // namespace
+
+}  // namespace mirn::easyInputs::twoStick
