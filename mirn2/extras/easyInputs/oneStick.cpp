@@ -15,16 +15,15 @@ using engine::TableRef;
 using engine::Value;
 
 namespace {
-std::weak_ptr<engine::Group>& last() {
-  static std::weak_ptr<engine::Group> g;
+sticks::SchemeGroup& last() {
+  static sticks::SchemeGroup g;
   return g;
 }
 }  // namespace
 
 GroupRef create(const GroupRef& group, const TableRef& given) {
   TableRef p = given ? given : Table::make();
-  GroupRef g = engine::newGroup(group ? group : engine::stage());
-  last() = g;
+  GroupRef g = last().make(group);
   auto z = sticks::zone(g, centerX, centerY, fullw, fullh, p, "fill", colorList(1, 0, 0));
   if (!z) return nullptr;
   TableRef jp = p->sub("joyParams");
@@ -32,9 +31,7 @@ GroupRef create(const GroupRef& group, const TableRef& given) {
   return sticks::floatingStick(g, z, p->flag("startRight", true), p->str("eventName", "onJoystick"), jp);
 }
 
-void destroy() {
-  if (auto g = last().lock(); g && g->isValid()) engine::removeObject(g);
-}
+void destroy() { last().remove(); }
 
 TableRef moduleTable() {
   TableRef t = zones::schemeTable(create);

@@ -29,6 +29,16 @@ engine::GroupRef floatingStick(const engine::GroupRef& g, const engine::ObjRef& 
   return joystick::create(g, x, bottom - 60, jp);
 }
 
+engine::GroupRef SchemeGroup::make(const engine::GroupRef& parent) {
+  auto g = engine::newGroup(parent ? parent : engine::stage());
+  group = g;
+  return g;
+}
+
+void SchemeGroup::remove() {
+  if (auto g = group.lock(); g && g->isValid()) engine::removeObject(g);
+}
+
 double halfCentre(bool onRight) { return onRight ? centerX + fullw / 4 : centerX - fullw / 4; }
 
 }  // namespace mirn::easyInputs::sticks

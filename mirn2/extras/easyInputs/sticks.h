@@ -16,6 +16,12 @@ engine::ObjRef zone(const engine::GroupRef& g, double x, double y, double w, dou
 // unless set). joyParams is written into.
 engine::GroupRef floatingStick(const engine::GroupRef& g, const engine::ObjRef& zone, bool onRight,
                                const std::string& eventName, const engine::TableRef& joyParams);
+// The group of a scheme's most recent create, which the scheme's destroy removes.
+struct SchemeGroup {
+  std::weak_ptr<engine::Group> group;
+  engine::GroupRef make(const engine::GroupRef& parent);  // null parent: the stage
+  void remove();
+};
 // Half the visible screen: the centre x of the left or right half.
 double halfCentre(bool right);
 

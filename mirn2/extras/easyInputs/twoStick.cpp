@@ -17,16 +17,15 @@ using engine::TableRef;
 using engine::Value;
 
 namespace {
-std::weak_ptr<engine::Group>& last() {
-  static std::weak_ptr<engine::Group> g;
+sticks::SchemeGroup& last() {
+  static sticks::SchemeGroup g;
   return g;
 }
 }  // namespace
 
 void create(const GroupRef& group, const TableRef& given) {
   TableRef p = given ? given : Table::make();
-  GroupRef g = engine::newGroup(group ? group : engine::stage());
-  last() = g;
+  GroupRef g = last().make(group);
   // Every touch id reaches the zones on this engine: both sticks serve their own finger.
   TableRef common = p->sub("joyParams");
   for (bool right : {false, true}) {
@@ -41,9 +40,7 @@ void create(const GroupRef& group, const TableRef& given) {
   }
 }
 
-void destroy() {
-  if (auto g = last().lock(); g && g->isValid()) engine::removeObject(g);
-}
+void destroy() { last().remove(); }
 
 TableRef moduleTable() {
   auto t = Table::make();
