@@ -1,6 +1,7 @@
 // A floating joystick on one half of the screen and a tap zone on the other.
 #include "mirn2/extras/easyInputs/oneStickOneTouch.h"
 
+#include "engine/input.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/variables.h"
@@ -20,6 +21,7 @@ GroupRef create(const GroupRef& group, const TableRef& given) {
   bool debugEn = p->flag("debugEn");
   double alpha = p->num("alpha", debugEn ? 0.25 : 0);
   GroupRef helper = engine::newGroup(group ? group : engine::stage());
+  engine::input::setMultitouch(true);  // the stick and the tap zone serve a finger each
 
   bool tapOnRight = !stickOnRight;
   const char* tapFillKey = tapOnRight ? "rightFill" : "leftFill";

@@ -1,6 +1,7 @@
 // A floating joystick on each half of the screen.
 #include "mirn2/extras/easyInputs/twoStick.h"
 
+#include "engine/input.h"
 #include "engine/modules.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/table.h"
@@ -26,7 +27,7 @@ sticks::SchemeGroup& last() {
 void create(const GroupRef& group, const TableRef& given) {
   TableRef p = given ? given : Table::make();
   GroupRef g = last().make(group);
-  // Every touch id reaches the zones on this engine: both sticks serve their own finger.
+  engine::input::setMultitouch(true);  // both sticks serve a finger of their own
   TableRef common = p->sub("joyParams");
   for (bool right : {false, true}) {
     auto z = sticks::zone(g, sticks::halfCentre(right), centerY, fullw / 2, fullh, p, right ? "rightFill" : "leftFill",

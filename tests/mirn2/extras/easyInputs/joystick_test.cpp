@@ -141,6 +141,7 @@ TEST_F(Sticks, SchemesPlaceTheirSticksAndServeTwoFingers) {
   EXPECT_FALSE(one->isValid());
 
   mirn::easyInputs::twoStick::create();
+  EXPECT_TRUE(input::multitouch());
   input::touchBegin(100, 500, 1);
   input::touchBegin(500, 500, 2);
   moveTo(100, 470, 1);
