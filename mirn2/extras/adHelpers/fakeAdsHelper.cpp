@@ -8,6 +8,7 @@
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/misc.h"
 #include "mirn2/loadMIRN.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace mirn::fakeAdsHelper {
 
@@ -91,7 +92,7 @@ GroupRef fullScreen(const std::string& title, const Value& id, const Value& plac
     if (*closing || !e || e->num("numTaps") < 2) return true;
     *closing = true;
     std::weak_ptr<engine::Group> weak = *holder;
-    engine::performWithDelay(1, [weak, after, slot] {
+    mirn::timer::performWithDelay(1, [weak, after, slot] {
       if (auto gg = weak.lock()) {
         if (*slot == gg) *slot = nullptr;
         if (gg->isValid()) gg->removeSelf();

@@ -7,6 +7,7 @@
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
+#include "mirn2/core/extensions/timer.h"
 
 namespace mirn::adHelpers {
 
@@ -62,7 +63,7 @@ void Wrapper::prepare(bool enabled, const TableRef& params) {
     tbl::dump(params ? params : Table::make());
   }
   state_ = State::Prepared;
-  if (onDevice) engine::performWithDelay(settings_->num("initDelay", 30), [this] { doInit(); });
+  if (onDevice) mirn::timer::performWithDelay(settings_->num("initDelay", 30), [this] { doInit(); });
 }
 
 void Wrapper::doInit() {
