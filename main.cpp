@@ -24,7 +24,6 @@
 #include "engine/text.h"
 #include "engine/textfield.h"
 #include "scripts/main.h"
-#include "mirn2/core/extensions/timer.h"
 #include "scriptrun.h"
 
 namespace {
@@ -320,12 +319,12 @@ int main(int argc, char** argv) {
 
   for (const auto& [ms, path] : o.screenshots) {
     std::string p = path;
-    mirn::timer::performWithDelay(ms, std::function<void()>([p] {
+    engine::performWithDelay(ms, std::function<void()>([p] {
       engine::render::drawFrame();
       if (!engine::render::screenshot(p)) fail("could not save the screenshot " + p);
     }));
   }
-  if (o.quitAfter >= 0) mirn::timer::performWithDelay(o.quitAfter, std::function<void()>([] { engine::quit(); }));
+  if (o.quitAfter >= 0) engine::performWithDelay(o.quitAfter, std::function<void()>([] { engine::quit(); }));
 
   engine::systemEvent("applicationStart");
   zv::appMain();
