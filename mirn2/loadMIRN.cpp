@@ -78,7 +78,6 @@ const std::set<std::string, std::less<>> kNotYetBuilt = {
     "mirn2/extras/behaviors",
     "mirn2/extras/composer_helpers",
     "mirn2/extras/easyBench",
-    "mirn2/extras/easyPositioner",
     "mirn2/extras/easySocial",
     "mirn2/extras/factoryMgr",
     "mirn2/extras/logger",
