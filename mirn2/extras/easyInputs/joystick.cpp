@@ -157,7 +157,7 @@ double angleFor(double vx, double vy) {
   a = std::ceil(a - 1e-9);
   a = std::fmod(a, 360);
   if (a < 0) a += 360;
-  return a;
+  return a == 0 ? 0.0 : a;  // never -0
 }
 
 GroupRef create(const GroupRef& group, double x, double y, const TableRef& given) {
