@@ -135,17 +135,7 @@ Edges edges(double pos, double anchor, double size) {
 
 void snap(const ObjRef& s, const engine::DisplayObject& target) {
   recordUndo(s);
-  Edges x = edges(target.x(), target.anchorX(), target.contentWidth());
-  Edges y = edges(target.y(), target.anchorY(), target.contentHeight());
-  double hw = s->contentWidth() / 2, hh = s->contentHeight() / 2;
-  switch (T().snapMode) {
-    case 1: s->setPosition(x.lo - hw, y.centre); break;
-    case 2: s->setPosition(x.hi + hw, y.centre); break;
-    case 3: s->setPosition(x.centre, y.lo - hh); break;
-    case 4: s->setPosition(x.centre, y.hi + hh); break;
-    case 5: s->setPosition(x.centre, y.centre); break;
-    default: break;
-  }
+  placeBeside(s, target, kSnapModes[T().snapMode]);
   showPosition(*s);
 }
 
@@ -247,6 +237,17 @@ bool onKey(const TableRef& ev) {
 }
 
 }  // namespace
+
+void placeBeside(const ObjRef& s, const engine::DisplayObject& target, const std::string& mode) {
+  Edges x = edges(target.x(), target.anchorX(), target.contentWidth());
+  Edges y = edges(target.y(), target.anchorY(), target.contentHeight());
+  double hw = s->contentWidth() / 2, hh = s->contentHeight() / 2;
+  if (mode == "leftcenter") s->setPosition(x.lo - hw, y.centre);
+  else if (mode == "rightcenter") s->setPosition(x.hi + hw, y.centre);
+  else if (mode == "centertop") s->setPosition(x.centre, y.lo - hh);
+  else if (mode == "centerbottom") s->setPosition(x.centre, y.hi + hh);
+  else if (mode == "middle") s->setPosition(x.centre, y.centre);
+}
 
 void start(const StartParams& p) {
   auto& t = T();

@@ -37,6 +37,11 @@ void attach(const engine::ObjRef& obj, const AttachParams& params = {});
 // list is refused (false).
 bool setMoveBy(const std::vector<double>& steps);
 
+// Places s beside target by target's edges (from its position, anchor and on-screen size) and
+// s's half size: mode "leftcenter", "rightcenter", "centertop", "centerbottom" or "middle"
+// (anything else leaves s in place).
+void placeBeside(const engine::ObjRef& s, const engine::DisplayObject& target, const std::string& mode);
+
 // The tool's state, for tests and tools.
 engine::ObjRef selected();
 engine::ObjRef tray();
