@@ -21,36 +21,53 @@ std::vector<double> blurWeights(int size, double sigma) {
 
 namespace {
 constexpr int kShift = 16;
+constexpr uint32_t kHalf = 1u << (kShift - 1);
 
-// One pass over `count` lines of `len` pixels; pixel k of line j is at base + j*lineStep +
-// k*pixStep (in uint32 elements of premultiplied RGBA kept as 4 x uint16 in a uint64).
-void pass(std::vector<uint64_t>& px, int len, int count, int pixStep, int lineStep, const std::vector<uint32_t>& w) {
+// Pixels are four 8.8 fixed-point channels (premultiplied), row by row. Both passes run their
+// inner loops over contiguous memory so the compiler can vectorise them; 32-bit sums suffice
+// because the weights add up to exactly 1 << kShift.
+void horizontalPass(std::vector<uint16_t>& px, int W, int H, const std::vector<uint32_t>& w) {
   int size = static_cast<int>(w.size()) - 1;
-  if (size <= 0 || len <= 1) return;
-  std::vector<uint64_t> line(len + 2 * size);
-  for (int j = 0; j < count; ++j) {
-    uint64_t* base = px.data() + static_cast<size_t>(j) * lineStep;
-    for (int k = 0; k < len; ++k) line[size + k] = base[static_cast<size_t>(k) * pixStep];
-    for (int k = 0; k < size; ++k) {
-      line[k] = line[size];
-      line[size + len + k] = line[size + len - 1];
-    }
-    for (int k = 0; k < len; ++k) {
-      const uint64_t* c = line.data() + size + k;
-      uint64_t a0 = (c[0] & 0xFFFF) * w[0], a1 = ((c[0] >> 16) & 0xFFFF) * w[0];
-      uint64_t a2 = ((c[0] >> 32) & 0xFFFF) * w[0], a3 = (c[0] >> 48) * w[0];
-      for (int d = 1; d <= size; ++d) {
-        uint64_t l = c[-d], r = c[d];
-        uint64_t wd = w[d];
-        a0 += ((l & 0xFFFF) + (r & 0xFFFF)) * wd;
-        a1 += (((l >> 16) & 0xFFFF) + ((r >> 16) & 0xFFFF)) * wd;
-        a2 += (((l >> 32) & 0xFFFF) + ((r >> 32) & 0xFFFF)) * wd;
-        a3 += ((l >> 48) + (r >> 48)) * wd;
+  if (size <= 0 || W <= 1) return;
+  std::vector<uint16_t> line(4 * static_cast<size_t>(W + 2 * size));
+  std::vector<uint32_t> acc(4 * static_cast<size_t>(W));
+  for (int y = 0; y < H; ++y) {
+    uint16_t* row = px.data() + 4 * static_cast<size_t>(y) * W;
+    std::copy(row, row + 4 * W, line.begin() + 4 * size);
+    for (int k = 0; k < size; ++k)
+      for (int c = 0; c < 4; ++c) {
+        line[4 * k + c] = row[c];
+        line[4 * (size + W + k) + c] = row[4 * (W - 1) + c];
       }
-      constexpr uint64_t half = 1ull << (kShift - 1);
-      base[static_cast<size_t>(k) * pixStep] = ((a0 + half) >> kShift) | (((a1 + half) >> kShift) << 16) |
-                                               (((a2 + half) >> kShift) << 32) | (((a3 + half) >> kShift) << 48);
+    const uint16_t* mid = line.data() + 4 * size;
+    for (int i = 0; i < 4 * W; ++i) acc[i] = mid[i] * w[0];
+    for (int d = 1; d <= size; ++d) {
+      const uint16_t* l = mid - 4 * d;
+      const uint16_t* r = mid + 4 * d;
+      uint32_t wd = w[d];
+      for (int i = 0; i < 4 * W; ++i) acc[i] += (static_cast<uint32_t>(l[i]) + r[i]) * wd;
     }
+    for (int i = 0; i < 4 * W; ++i) row[i] = static_cast<uint16_t>((acc[i] + kHalf) >> kShift);
+  }
+}
+
+void verticalPass(std::vector<uint16_t>& px, int W, int H, const std::vector<uint32_t>& w) {
+  int size = static_cast<int>(w.size()) - 1;
+  if (size <= 0 || H <= 1) return;
+  std::vector<uint16_t> src(px);
+  std::vector<uint32_t> acc(4 * static_cast<size_t>(W));
+  auto row = [&](int y) { return src.data() + 4 * static_cast<size_t>(std::clamp(y, 0, H - 1)) * W; };
+  for (int y = 0; y < H; ++y) {
+    const uint16_t* c = row(y);
+    for (int i = 0; i < 4 * W; ++i) acc[i] = c[i] * w[0];
+    for (int d = 1; d <= size; ++d) {
+      const uint16_t* a = row(y - d);
+      const uint16_t* b = row(y + d);
+      uint32_t wd = w[d];
+      for (int i = 0; i < 4 * W; ++i) acc[i] += (static_cast<uint32_t>(a[i]) + b[i]) * wd;
+    }
+    uint16_t* out = px.data() + 4 * static_cast<size_t>(y) * W;
+    for (int i = 0; i < 4 * W; ++i) out[i] = static_cast<uint16_t>((acc[i] + kHalf) >> kShift);
   }
 }
 
@@ -73,31 +90,39 @@ bool gaussianBlur(SDL_Surface* s, const BlurParams& p) {
   int W = s->w, H = s->h;
   if (W <= 0 || H <= 0 || (p.hSize <= 0 && p.vSize <= 0)) return true;
   // Premultiplied, 8.8 fixed point per channel so two passes keep their fractions.
-  std::vector<uint64_t> px(static_cast<size_t>(W) * H);
+  std::vector<uint16_t> px(4 * static_cast<size_t>(W) * H);
   for (int y = 0; y < H; ++y) {
     const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+    uint16_t* out = px.data() + 4 * static_cast<size_t>(y) * W;
     for (int x = 0; x < W; ++x) {
       const uint8_t* q = row + 4 * x;
-      uint64_t a = q[3];
-      uint64_t r = (q[0] * a * 256 + 127) / 255, g = (q[1] * a * 256 + 127) / 255, b = (q[2] * a * 256 + 127) / 255;
-      px[static_cast<size_t>(y) * W + x] = r | (g << 16) | (b << 32) | ((a * 256) << 48);
+      uint32_t a = q[3];
+      if (a == 255) {  // opaque, the common case: no rounding to do
+        for (int k = 0; k < 3; ++k) out[4 * x + k] = static_cast<uint16_t>(q[k] << 8);
+      } else {
+        for (int k = 0; k < 3; ++k) out[4 * x + k] = static_cast<uint16_t>((q[k] * a * 256 + 127) / 255);
+      }
+      out[4 * x + 3] = static_cast<uint16_t>(a * 256);
     }
   }
-  if (p.hSize > 0) pass(px, W, H, 1, W, fixedWeights(std::min(p.hSize, W), p.hSigma));
-  if (p.vSize > 0) pass(px, H, W, W, 1, fixedWeights(std::min(p.vSize, H), p.vSigma));
+  if (p.hSize > 0) horizontalPass(px, W, H, fixedWeights(std::min(p.hSize, W), p.hSigma));
+  if (p.vSize > 0) verticalPass(px, W, H, fixedWeights(std::min(p.vSize, H), p.vSigma));
   for (int y = 0; y < H; ++y) {
     uint8_t* row = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+    const uint16_t* in = px.data() + 4 * static_cast<size_t>(y) * W;
     for (int x = 0; x < W; ++x) {
-      uint64_t v = px[static_cast<size_t>(y) * W + x];
-      uint64_t a = v >> 48;
+      uint32_t a = in[4 * x + 3];
       uint8_t* q = row + 4 * x;
       if (a == 0) {
         q[0] = q[1] = q[2] = q[3] = 0;
         continue;
       }
-      auto un = [a](uint64_t c) { return static_cast<uint8_t>(std::min<uint64_t>(255, (c * 255 + a / 2) / a)); };
-      q[0] = un(v & 0xFFFF), q[1] = un((v >> 16) & 0xFFFF), q[2] = un((v >> 32) & 0xFFFF);
-      q[3] = static_cast<uint8_t>(std::min<uint64_t>(255, (a + 128) >> 8));
+      if (a == 255u * 256) {
+        for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>(std::min<uint32_t>(255, (in[4 * x + k] + 128u) >> 8));
+      } else {
+        for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>(std::min<uint32_t>(255, (in[4 * x + k] * 255u + a / 2) / a));
+      }
+      q[3] = static_cast<uint8_t>(std::min<uint32_t>(255, (a + 128) >> 8));
     }
   }
   return true;
