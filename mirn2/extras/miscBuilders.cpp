@@ -329,7 +329,6 @@ GroupRef createPieChart(const GroupRef& group, std::optional<double> x, std::opt
     chart->set("maskScaleX", maskW > 0 ? size / maskW : 1);
     chart->set("maskScaleY", maskH > 0 ? size / maskH : 1);
   }
-  chart->set("slices", Value(static_cast<double>(slices.size())));
   return chart;
 }
 
