@@ -13,22 +13,27 @@ using engine::Args;
 using engine::TableRef;
 using engine::Value;
 
+namespace {
+const Value kLastFaceTime("__last_face_time");
+const Value kTarget("_target");
+}  // namespace
+
 void face(const engine::ObjRef& obj, const FaceParams& p) {
   if (!obj) return;
   double now = engine::nowMs();
   if (p.pause) {
-    obj->set("__last_face_time", now);
+    obj->set(kLastFaceTime, now);
     return;
   }
-  Value target = p.target.isNil() ? obj->get("_target") : p.target;
+  Value target = p.target.isNil() ? obj->get(kTarget) : p.target;
   if (!p.rate) {
     if (p.angle) obj->setRotation(*p.angle);
     else if (!target.isNil()) obj->setRotation(angleTo(*obj, positionOf(target)));
     return;
   }
-  Value last = obj->get("__last_face_time");
+  Value last = obj->get(kLastFaceTime);
   double elapsed = last.isNumber() ? now - last.asNumber() : 0;
-  obj->set("__last_face_time", now);
+  obj->set(kLastFaceTime, now);
   double step = *p.rate * elapsed / 1000;
   double wanted = p.angle ? *p.angle : angleTo(*obj, target.isNil() ? math2d::Vec2{obj->x(), obj->y()} : positionOf(target));
   double rot = obj->rotation();

@@ -44,6 +44,8 @@ double forwardElapsed(const engine::ObjRef& obj, double now) {
   return elapsed;
 }
 
+const Value kLastAtTime("__last_move_at_time");
+
 }  // namespace
 
 void forward(const engine::ObjRef& obj, const ForwardParams& p) {
@@ -60,9 +62,9 @@ void at(const engine::ObjRef& obj, const AtParams& p) {
     return;
   }
   double now = engine::nowMs();
-  Value last = obj->get("__last_move_at_time");
+  Value last = obj->get(kLastAtTime);
   double dt = last.isNumber() ? (now - last.asNumber()) / 1000 : 0;
-  obj->set("__last_move_at_time", now);
+  obj->set(kLastAtTime, now);
   obj->translate(p.x * dt, p.y * dt);
 }
 
