@@ -205,6 +205,16 @@ bool gDirty = true;
 
 DisplayObject::~DisplayObject() = default;
 
+bool DisplayObject::drawnOnStage() const {
+  const DisplayObject* o = this;
+  while (true) {
+    if (!o->visible_) return false;
+    auto p = o->parent_.lock();
+    if (!p) return o == S().stage.get();
+    o = p.get();
+  }
+}
+
 void DisplayObject::setX(double v) { assign(x_, v); }
 void DisplayObject::setY(double v) { assign(y_, v); }
 void DisplayObject::setPosition(double x, double y) {
@@ -223,7 +233,16 @@ void DisplayObject::setAlpha(double v) {
   if (!valid_ || std::isnan(v)) return;
   assign(alpha_, std::clamp(v, 0.0, 1.0));
 }
-void DisplayObject::setVisible(bool v) { assign(visible_, v); }
+void DisplayObject::setVisible(bool v) {
+  if (!valid_ || visible_ == v) return;
+  visible_ = v;
+  ++revision_;
+  // Shown or hidden: either way the screen changes when the rest of the chain is shown.
+  bool was = visible_;
+  visible_ = true;
+  if (drawnOnStage()) markDirty();
+  visible_ = was;
+}
 void DisplayObject::setHitTestable(bool v) { if (valid_) hitTestable_ = v; }
 void DisplayObject::setBlendMode(BlendMode m) { assign(blend_, m); }
 

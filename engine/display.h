@@ -192,10 +192,15 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   friend class Group;
   friend void defaultRemove(const ObjRef& obj);
   friend void keepOnTop(const ObjRef& obj, int layer);
+  // A change to what the object draws. It marks the screen dirty only when the object can be
+  // seen: changes to hidden objects or to objects off the stage (a blinking overlay kept
+  // hidden, a list being built) do not make a frame; showing or inserting them does.
   void touched() {
     ++revision_;
-    markDirty();
+    if (drawnOnStage()) markDirty();
   }
+  // Visible, and every ancestor up to the stage visible.
+  bool drawnOnStage() const;
   // Sets a drawn field, marking the object changed only when the value differs.
   template <class T>
   void assign(T& field, const T& v) {

@@ -177,7 +177,7 @@ bool drawShown(Ctx& cx, Texture& tex, const SDL_Rect& src, const Bounds& b, cons
   }
   Texture* copy = shownCopy(tex, src, box.w, box.h, c, owner);
   if (!copy) return false;
-  blit(cx, *copy, {0, 0, box.w, box.h}, box.x, box.y, c.a, blend);
+  blit(cx, *copy, {0, 0, box.w, box.h}, box.x, box.y, 255, blend);
   return true;
 }
 
@@ -382,6 +382,7 @@ void drawSolidRect(Ctx& cx, const DisplayObject& o, const Affine& m, double alph
 struct ShapeRaster {
   const DisplayObject* o;
   Affine m;  // local to the copy's pixels
+  double alpha;
 };
 bool rasterShape(SDL_Surface* out, const void* data) {
   auto& sr = *static_cast<const ShapeRaster*>(data);
@@ -389,7 +390,7 @@ bool rasterShape(SDL_Surface* out, const void* data) {
   if (!r) return false;
   Stats none;
   Ctx cx{r, std::sqrt(sr.m.a * sr.m.d), false, {}, &none, {0, 0, out->w, out->h}, true};
-  drawShapeTriangles(cx, *sr.o, sr.m, 1);
+  drawShapeTriangles(cx, *sr.o, sr.m, sr.alpha);
   SDL_RenderFlush(r);
   SDL_DestroyRenderer(r);
   return true;
@@ -426,10 +427,12 @@ bool drawCachedShape(Ctx& cx, const DisplayObject& o, const Affine& m, double al
   std::string key = head;
   keyPaint(key, f);
   if (stroked) keyPaint(key, st);
-  ShapeRaster sr{&o, {m.a, 0, 0, m.d, m.tx - box.x, m.ty - box.y}};
-  Texture* copy = keyedCopy(key, box.w, box.h, rasterShape, &sr, &o);
+  int a = toSDL(Color{}, alpha).a;
+  key += "|a" + std::to_string(a);
+  ShapeRaster sr{&o, {m.a, 0, 0, m.d, m.tx - box.x, m.ty - box.y}, alpha};
+  Texture* copy = keyedCopy(key, box.w, box.h, a, rasterShape, &sr, &o);
   if (!copy) return false;
-  blit(cx, *copy, {0, 0, box.w, box.h}, box.x, box.y, toSDL(Color{}, alpha).a, o.blendMode());
+  blit(cx, *copy, {0, 0, box.w, box.h}, box.x, box.y, 255, o.blendMode());
   return true;
 }
 

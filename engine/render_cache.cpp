@@ -16,7 +16,7 @@ struct Copy {
   size_t bytes = 0;
 };
 struct Sized {
-  int w = 0, h = 0;
+  int w = 0, h = 0, alpha = 0;
   unsigned long long frame = 0;
 };
 struct CacheState {
@@ -67,22 +67,22 @@ Texture* keep(const std::string& key, SDL_Surface* out, bool opaque) {
 bool tooLarge(int w, int h) { return w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxCopyPixels; }
 }  // namespace
 
-bool sizeChanging(const void* owner, int w, int h) {
+bool sizeChanging(const void* owner, int w, int h, int alpha) {
   auto& c = C();
   Sized& s = c.owners[owner];
-  bool changing = s.frame + 1 >= c.frame && s.frame != 0 && (s.w != w || s.h != h);
-  s = {w, h, c.frame};
+  bool changing = s.frame + 1 >= c.frame && s.frame != 0 && (s.w != w || s.h != h || s.alpha != alpha);
+  s = {w, h, alpha, c.frame};
   return changing;
 }
 
 namespace {
 // The copy kept under key, or nullptr; `make` tells whether one should be made now (not while
 // the owner's size is changing) and gives the surface to draw it into.
-Texture* lookup(const std::string& key, const void* owner, int w, int h, SDL_Surface*& make) {
+Texture* lookup(const std::string& key, const void* owner, int w, int h, int alpha, SDL_Surface*& make) {
   auto& c = C();
   make = nullptr;
   auto it = c.copies.find(key);
-  bool changing = sizeChanging(owner, w, h);
+  bool changing = sizeChanging(owner, w, h, alpha);
   if (it != c.copies.end()) {
     it->second.usedAt = c.frame;
     return it->second.tex.get();
@@ -95,10 +95,10 @@ Texture* lookup(const std::string& key, const void* owner, int w, int h, SDL_Sur
 Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color tint, const void* owner) {
   if (!tex.surface || tooLarge(w, h)) return nullptr;
   char key[160];
-  std::snprintf(key, sizeof key, "i%llu/%d,%d,%d,%d/%dx%d/%02x%02x%02x", tex.serial, src.x, src.y, src.w, src.h, w,
-                h, tint.r, tint.g, tint.b);
+  std::snprintf(key, sizeof key, "i%llu/%d,%d,%d,%d/%dx%d/%02x%02x%02x%02x", tex.serial, src.x, src.y, src.w, src.h,
+                w, h, tint.r, tint.g, tint.b, tint.a);
   SDL_Surface* out;
-  if (Texture* t = lookup(key, owner, w, h, out)) return t;
+  if (Texture* t = lookup(key, owner, w, h, tint.a, out)) return t;
   if (!out) return nullptr;
   SDL_Rect s = src;
   int ok;
@@ -117,7 +117,7 @@ Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color ti
     SDL_FreeSurface(out);
     return nullptr;
   }
-  if (tint.r != 255 || tint.g != 255 || tint.b != 255) {
+  if (tint.r != 255 || tint.g != 255 || tint.b != 255 || tint.a != 255) {
     SDL_LockSurface(out);
     for (int y = 0; y < h; ++y) {
       auto* row = static_cast<Uint8*>(out->pixels) + static_cast<size_t>(y) * out->pitch;
@@ -126,17 +126,19 @@ Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color ti
         p[0] = static_cast<Uint8>((p[0] * tint.r + 127) / 255);
         p[1] = static_cast<Uint8>((p[1] * tint.g + 127) / 255);
         p[2] = static_cast<Uint8>((p[2] * tint.b + 127) / 255);
+        p[3] = static_cast<Uint8>((p[3] * tint.a + 127) / 255);
       }
     }
     SDL_UnlockSurface(out);
   }
-  return keep(key, out, tex.opaque);
+  return keep(key, out, tex.opaque && tint.a == 255);
 }
 
-Texture* keyedCopy(const std::string& key, int w, int h, CopyMaker make, const void* data, const void* owner) {
+Texture* keyedCopy(const std::string& key, int w, int h, int alpha, CopyMaker make, const void* data,
+                   const void* owner) {
   if (tooLarge(w, h)) return nullptr;
   SDL_Surface* out;
-  if (Texture* t = lookup(key, owner, w, h, out)) return t;
+  if (Texture* t = lookup(key, owner, w, h, alpha, out)) return t;
   if (!out) return nullptr;
   SDL_FillRect(out, nullptr, 0);
   if (!make(out, data)) {

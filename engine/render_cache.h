@@ -17,18 +17,21 @@ inline constexpr unsigned long long kCopyIdleFrames = 90;
 inline constexpr size_t kCopyBudgetBytes = size_t{256} << 20;
 
 // The src rectangle of tex scaled to w by h device pixels (bilinear) and multiplied by tint
-// (its r, g, b; alpha stays a draw-time factor). nullptr when it is better drawn directly: too
-// large, or the owner (the object drawing it) changed its size since the previous frame, as a
-// scale tween does, so a copy would be made every frame.
+// (alpha too: SDL copies a texture with an alpha factor far slower than one without). nullptr
+// when it is better drawn directly: too large, or the owner (the object drawing it) changed its
+// size or alpha since the previous frame, as a scale or fade tween does, so a copy would be
+// made every frame.
 Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color tint, const void* owner);
 
-// A copy kept under a key of the caller's (a shape's description). `make` draws into a
-// transparent w by h RGBA surface; nullptr when too large or when make fails.
+// A copy kept under a key of the caller's (a shape's description, its alpha included). `make`
+// draws into a transparent w by h RGBA surface; nullptr when too large, when the owner's size
+// or alpha is changing, or when make fails.
 using CopyMaker = bool (*)(SDL_Surface* out, const void* data);
-Texture* keyedCopy(const std::string& key, int w, int h, CopyMaker make, const void* data, const void* owner);
+Texture* keyedCopy(const std::string& key, int w, int h, int alpha, CopyMaker make, const void* data,
+                   const void* owner);
 
-// True when the owner's drawn size differs from the one it had the previous drawn frame.
-bool sizeChanging(const void* owner, int w, int h);
+// True when the owner's drawn size or alpha differs from the one it had the previous drawn frame.
+bool sizeChanging(const void* owner, int w, int h, int alpha);
 
 // After each drawn frame: advances the cache clock and drops copies unused for a while.
 void endCopyFrame();

@@ -179,6 +179,24 @@ TEST(Render, FramesAreDrawnOnlyAfterAChange) {
   EXPECT_GE(moved, 8u);
   EXPECT_LE(moved, 11u);
   EXPECT_TRUE(near(app.pixel(500, 100), Px{255, 0, 0, 255}));
+  // A hidden object that blinks for ever, or one off the stage, makes no frame; showing it does.
+  auto hidden = newRect(nullptr, 100, 300, 40, 40);
+  hidden->setFillColor({0, 0, 1});
+  hidden->setVisible(false);
+  transition::blink(Value(std::static_pointer_cast<DisplayObject>(hidden)), Table::make({{"time", 200}}));
+  auto loose = newRect(nullptr, 0, 0, 10, 10);
+  loose->parent()->detach(loose);
+  app.frame();
+  drawn = render::framesDrawn();
+  loose->setX(50);
+  app.advance(1000);
+  EXPECT_EQ(render::framesDrawn(), drawn);
+  hidden->setVisible(true);
+  app.frame();
+  EXPECT_EQ(render::framesDrawn(), drawn + 1);
+  hidden->setVisible(false);
+  app.frame();
+  EXPECT_EQ(render::framesDrawn(), drawn + 2) << "hiding it changes the screen too";
   // A change read back before the next frame is drawn first; so is removal.
   r->setFillColor({0, 1, 0});
   EXPECT_TRUE(near(app.pixel(500, 100), Px{0, 255, 0, 255}));
