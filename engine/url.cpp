@@ -2,20 +2,15 @@
 // page in the web pop-up.
 #include "engine/url.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
-#include <vector>
 
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/system.h"
 #include "engine/webpopup.h"
-
-extern char** environ;
 
 namespace engine {
 
@@ -101,19 +96,10 @@ bool showStorePage(const std::string& url) {
 }
 
 bool startOpener(const std::string& url) {
-  std::string prog = opener();
-  std::vector<char*> argv = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) {
-    logLine("openURL: cannot start " + prog);
-    return false;
-  }
-  // The opener hands the link on and exits; it is reaped at a later call, never waited for.
-  static std::vector<pid_t> started;
-  started.push_back(pid);
-  std::erase_if(started, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
-  return true;
+  std::string prog = opener(), err;
+  if (startProgram(prog, {url}, &err)) return true;
+  logLine("openURL: cannot start " + prog + ": " + err);
+  return false;
 }
 
 }  // namespace

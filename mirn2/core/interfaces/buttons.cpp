@@ -19,6 +19,8 @@
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/interfaces/colorOf.h"
+#include "mirn2/core/interfaces/customButtons.h"
+#include "mirn2/core/interfaces/sbc.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::ifc {
@@ -690,13 +692,19 @@ TableRef buttonsModuleTable() {
                                                arg(a, 0).table())));
              }));
     }
+    attachSliderBuilders(m);
     return m;
   }();
   return t;
 }
 
 namespace {
-const bool reg = engine::registerModule("mirn2/core/interfaces/buttons", [] { return Value(buttonsModuleTable()); });
+const bool reg = engine::registerModule("mirn2/core/interfaces/buttons", [] {
+  // The special-purpose builders join the library as it loads.
+  engine::require("mirn2/core/interfaces/customButtons");
+  customButtons::attach(buttonsModuleTable());
+  return Value(buttonsModuleTable());
+});
 }  // namespace
 
 }  // namespace mirn::ifc

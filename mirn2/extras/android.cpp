@@ -1,0 +1,89 @@
+// Android helpers: key listeners on the runtime dispatcher and the system-UI visibility mode.
+#include "mirn2/extras/android.h"
+
+#include "engine/alert.h"
+#include "engine/events.h"
+#include "engine/log.h"
+#include "engine/loop.h"
+#include "engine/modules.h"
+#include "engine/system.h"
+#include "mirn2/core/variables.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::android {
+
+using engine::Args;
+using engine::arg;
+using engine::Table;
+using engine::Value;
+
+namespace {
+bool isVolume(const std::string& k) { return k == "volumeUp" || k == "volumeDown"; }
+std::string keyOf(const Args& a) { return arg(a, 0).get("keyName").toString(); }
+}  // namespace
+
+void captureBackButton(const Value& noCB, const Value& yesCB) {
+  if (!onAndroid) return;
+  engine::runtime().add("key", Value(engine::fn([noCB, yesCB](const Args& a) {
+                          std::string k = keyOf(a);
+                          if (isVolume(k)) return false;
+                          if (k == "back" && arg(a, 0).get("phase").toString() == "down") {
+                            engine::alert::showAlert("EXIT", "ARE YOU SURE?", {"NO", "YES"},
+                                                     [noCB, yesCB](int index) {
+                                                       if (index == 1 && noCB.isFunction()) noCB.call();
+                                                       if (index == 2) {
+                                                         if (yesCB.isFunction()) yesCB.call();
+                                                         engine::requestExit();
+                                                       }
+                                                     });
+                          }
+                          return true;
+                        })));
+}
+
+void captureVolumeButtons(bool block, const Value& volUp, const Value& volDown) {
+  if (!onAndroid) return;
+  engine::runtime().add("key", Value(engine::fn([block, volUp, volDown](const Args& a) {
+                          std::string k = keyOf(a);
+                          if (!isVolume(k)) return true;
+                          const Value& cb = k == "volumeUp" ? volUp : volDown;
+                          if (cb.isFunction()) cb.call({arg(a, 0)});
+                          return block;
+                        })));
+}
+
+void easyAndroidUIVisibility(const std::string& profile) {
+  if (!onAndroid) return;
+  std::string head = engine::device().platformVersion.substr(0, 3);
+  double v = 0;
+  if (!engine::textToNumber(head, v)) {
+    engine::logLine("android: platform version '" + engine::device().platformVersion +
+                    "' is not a number; taking it as 4.4 or newer");
+    v = 4.4;
+  }
+  engine::setSystemUiVisibility(v >= 4.4 ? profile : "lowProfile");
+}
+
+namespace {
+const bool reg = engine::registerModule("mirn2/extras/android", [] {
+  auto t = Table::make();
+  // Called on the table or plainly: a leading table argument is the module itself.
+  auto rest = [](const Args& a) { return !a.empty() && a[0].isTable() ? Args(a.begin() + 1, a.end()) : a; };
+  t->set("captureBackButton", engine::fn([rest](const Args& a) {
+           Args r = rest(a);
+           captureBackButton(arg(r, 0), arg(r, 1));
+         }));
+  t->set("captureVolumeButtons", engine::fn([rest](const Args& a) {
+           Args r = rest(a);
+           captureVolumeButtons(arg(r, 0).isNil() ? true : arg(r, 0).truthy(), arg(r, 1), arg(r, 2));
+         }));
+  t->set("easyAndroidUIVisibility", engine::fn([rest](const Args& a) {
+           Args r = rest(a);
+           easyAndroidUIVisibility(arg(r, 0).isNil() ? "immersiveSticky" : arg(r, 0).toString());
+         }));
+  kit()->set("android", Value(t));
+  return Value(t);
+});
+}  // namespace
+
+}  // namespace mirn::android

@@ -1,0 +1,26 @@
+// The file utilities' developer panel `tests` of the kit's files object (module
+// mirn2/extras/files/QXFiles_tests): one row per app folder root that exercises the roots and
+// the file and folder operations on the real file system. Each returns the y of the last row
+// button's bottom edge.
+//
+//   double y = mirn::files::tests::folderRoots(view, 20);
+//   y = mirn::files::tests::foldersTest(view, y + 20);
+//   mirn::files::tests::filesTest(view, y + 20);
+#pragma once
+#include <string>
+
+#include "engine/display.h"
+
+namespace mirn::files::tests {
+
+// Rows are this far apart, from startY down.
+inline constexpr double kRowStep = 65;
+
+double folderRoots(const engine::GroupRef& group = nullptr, double startY = 0);
+double foldersTest(const engine::GroupRef& group = nullptr, double startY = 0,
+                   const std::string& testFoldername = "pinkUnicorns");
+double filesTest(const engine::GroupRef& group = nullptr, double startY = 0,
+                 const std::string& testFoldername = "pinkUnicorns_1",
+                 const std::string& testFilename = "super1337Coders");
+
+}  // namespace mirn::files::tests
