@@ -1,0 +1,127 @@
+// Button effects on the virtual clock, and the pinch-zoom-drag handler with scripted touch ids.
+#include "mirn2/core/interfaces/effects.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/input.h"
+#include "mirn2/core/interfaces/load.h"
+#include "support/headless.h"
+#include "support/log_capture.h"
+
+using namespace mirn::ifc;
+using engine::Table;
+namespace input = engine::input;
+
+namespace {
+struct Effects : ::testing::Test {
+  zvtest::HeadlessApp app{zvtest::HeadlessOptions{.render = false}};
+  void SetUp() override { easyIFC(); }
+};
+}  // namespace
+
+TEST_F(Effects, FlyInStartsOffsetAndScaledAndComesBackWithItsLabel) {
+  auto r = engine::newRect(nullptr, 200, 300, 100, 40);
+  auto label = engine::newRect(nullptr, 200, 300, 10, 10);
+  r->set("label", Value(engine::ObjRef(label)));
+  int done = 0, labelDone = 0;
+  easyFlyIn(r, Table::make({{"sox", -100}, {"sdsx", 0.5}, {"sdsy", 0.5}, {"sdr", 45}, {"myEasing", "linear"},
+                            {"onComplete", Value(engine::fn([&] { ++done; }))},
+                            {"onCompleteLabel", Value(engine::fn([&] { ++labelDone; }))}}));
+  EXPECT_DOUBLE_EQ(r->x(), 100);
+  EXPECT_DOUBLE_EQ(r->xScale(), 0.5);
+  EXPECT_DOUBLE_EQ(r->yScale(), 0.5);
+  EXPECT_DOUBLE_EQ(label->x(), 100);
+  app.advance(300);
+  EXPECT_DOUBLE_EQ(r->x(), 200);
+  EXPECT_DOUBLE_EQ(r->xScale(), 1);
+  EXPECT_DOUBLE_EQ(r->yScale(), 1);
+  EXPECT_DOUBLE_EQ(r->rotation(), 0);
+  EXPECT_DOUBLE_EQ(label->xScale(), 1);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(labelDone, 1);
+}
+
+TEST_F(Effects, PulseTwiceAndSqueezeEndsWhereItBegan) {
+  auto r = engine::newRect(nullptr, 200, 300, 100, 40);
+  int done = 0;
+  pulse(r, Table::make({{"onComplete", Value(engine::fn([&] { ++done; }))}}));
+  app.advance(510);
+  EXPECT_NEAR(r->xScale(), 1.5, 1e-9);
+  EXPECT_EQ(done, 1);
+  app.advance(510);
+  EXPECT_NEAR(r->xScale(), 1, 1e-9);
+  EXPECT_EQ(done, 2);
+
+  r->setXScale(0.7);
+  r->setYScale(1.3);
+  easySqueeze(r, 1.2, 0.8, 0.9, 1.1, 0, 100, 100, 100);
+  app.advance(120);
+  EXPECT_NEAR(r->xScale(), 1.2, 1e-9);
+  app.advance(300);
+  EXPECT_NEAR(r->xScale(), 0.7, 1e-9);
+  EXPECT_NEAR(r->yScale(), 1.3, 1e-9);
+
+  easyInflate(r, 0.1, 0.1, 1, 1, 2, 2, 0, 100, 100, 100);
+  EXPECT_DOUBLE_EQ(r->xScale(), 0.1) << "the first scale is set at once";
+  app.advance(450);
+  EXPECT_NEAR(r->xScale(), 1, 1e-9) << "back to the second scale";
+}
+
+TEST_F(Effects, DragNeedsMoreThanTheMinimumAndFollowsTheFinger) {
+  auto r = engine::newRect(nullptr, 300, 400, 200, 200);
+  r->addEventListener("touch", pinchZoomDragListener());
+  input::touchBegin(300, 400, 1);
+  input::touchMove(303, 400, 1);
+  EXPECT_DOUBLE_EQ(r->x(), 300) << "3 units is no drag";
+  EXPECT_FALSE(dragUnderWay());
+  input::touchMove(310, 420, 1);
+  EXPECT_TRUE(dragUnderWay());
+  EXPECT_DOUBLE_EQ(r->x(), 310);
+  EXPECT_DOUBLE_EQ(r->y(), 420);
+  input::touchBegin(350, 450, 2);  // a second finger during a drag is ignored
+  input::touchMove(400, 450, 2);
+  EXPECT_DOUBLE_EQ(r->xScale(), 1);
+  input::touchEnd(310, 420, 1);
+  EXPECT_FALSE(dragUnderWay());
+  EXPECT_FALSE(r->get("isFocus").truthy());
+
+  // An object removed mid-drag no longer holds the shared drag: a pinch elsewhere works.
+  auto gone = engine::newRect(nullptr, 100, 100, 100, 100);
+  gone->addEventListener("touch", pinchZoomDragListener());
+  input::touchBegin(100, 100, 5);
+  input::touchMove(150, 100, 5);
+  ASSERT_TRUE(dragUnderWay());
+  gone->removeSelf();
+  EXPECT_FALSE(dragUnderWay());
+  input::touchEnd(150, 100, 5);
+}
+
+TEST_F(Effects, TwoFingerPinchScalesByTheDistanceRatioAndALiftEndsIt) {
+  auto r = engine::newRect(nullptr, 320, 480, 400, 400);
+  r->addEventListener("touch", pinchZoomDragListener());
+  zvtest::LogCapture log;
+  input::setMultitouch(true);
+  input::touchBegin(270, 480, 1);
+  input::touchBegin(370, 480, 2);  // 100 apart
+  EXPECT_TRUE(log.has("distance = 100"));
+  input::touchMove(420, 480, 2);   // 150 apart
+  EXPECT_NEAR(r->xScale(), 1.5, 1e-9);
+  EXPECT_NEAR(r->yScale(), 1.5, 1e-9);
+  EXPECT_DOUBLE_EQ(r->x(), 320) << "a pinch is no drag";
+  EXPECT_TRUE(log.has("newDistance(150) / distance(100) = scale(1.5)"));
+
+  input::touchEnd(270, 480, 1);  // either finger ends the gesture
+  input::touchMove(520, 480, 2);
+  EXPECT_NEAR(r->xScale(), 1.5, 1e-9) << "the other finger does nothing now";
+  input::touchEnd(520, 480, 2);
+
+  // The desktop's mirrored finger pinches the same way: Ctrl held, a drag of 1 then 50 units
+  // from the start spreads the fingers from 2 to 100 apart.
+  r->setXScale(1);
+  r->setYScale(1);
+  input::mouseTouch("began", 320, 480, true);
+  input::mouseTouch("moved", 321, 480, true);
+  input::mouseTouch("moved", 370, 480, true);
+  EXPECT_NEAR(r->xScale(), 50.0, 1e-9);
+  input::mouseTouch("ended", 370, 480, true);
+}
