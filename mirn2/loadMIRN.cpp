@@ -65,8 +65,6 @@ const std::vector<std::string> kDefaultExternal = {"classes", "global_lock", "pi
 // The kit's own module paths that this build does not have yet: the loader passes over these,
 // and only these, with a notice. Remove a path from here when its module lands.
 const std::set<std::string, std::less<>> kNotYetBuilt = {
-    "mirn2/core/interfaces/button_utils",
-    "mirn2/core/interfaces/effects",
     "mirn2/external/classes",
     "mirn2/external/global_lock",
     "mirn2/external/pixelFont",
@@ -74,12 +72,8 @@ const std::set<std::string, std::less<>> kNotYetBuilt = {
     "mirn2/external/proxy",
     "mirn2/external/seededRandom",
     "mirn2/external/wait",
-    "mirn2/extras/android",
     "mirn2/extras/behaviors",
     "mirn2/extras/composer_helpers",
-    "mirn2/extras/easyBench",
-    "mirn2/extras/easySocial",
-    "mirn2/extras/factoryMgr",
     "mirn2/extras/logger",
     "mirn2/extras/meters",
     "mirn2/extras/pex",
