@@ -5,6 +5,8 @@
 //   bench_effects_bench [rounds] [--shots DIR]   DIR gets pictures of a pie chart, a nine-slice
 //                                               panel, a dialog with its shadow over a blurred
 //                                               screen and a break-apart caught mid-way
+//   bench_effects_bench --window-shots DIR       the same pictures drawn in a window (run under
+//                                               xvfb-run -a), for the window's renderer
 #include <SDL2/SDL.h>
 
 #include <chrono>
@@ -113,16 +115,29 @@ double frameMs() {
 
 int main(int argc, char** argv) {
   int rounds = 60;
-  std::string shotDir;
+  std::string shotDir, windowShots;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--shots" && i + 1 < argc) shotDir = argv[++i];
+    else if (a == "--window-shots" && i + 1 < argc) windowShots = argv[++i];
     else rounds = std::max(5, std::atoi(argv[i]));
   }
   std::string scratch = (std::filesystem::temp_directory_path() / ("zv-effects-bench-" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(scratch);
   initLoop({30, true});
   setDirectories(ZV_RESOURCE_DIR, scratch, scratch);
+  if (!windowShots.empty()) {
+    setSystem(ContentConfig{}, DeviceProfile{});
+    render::Options wo;
+    wo.frontend = render::Frontend::Window;
+    wo.title = "effects bench";
+    if (!render::start(wo)) return 1;
+    mirn::init(engine::Table::make({{"extras", engine::Table::make()}, {"external", engine::Table::make()}}));
+    shots(windowShots);
+    render::stop();
+    std::filesystem::remove_all(scratch);
+    return 0;
+  }
 
   // 1. Blur of a whole hd-phone frame (1080 by 1920), the easyBlur defaults (8 taps, sigma 128).
   DeviceProfile hd;
