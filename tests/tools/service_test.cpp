@@ -7,7 +7,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,13 +45,14 @@ class ServiceTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  void startService() {
+  void startService(const std::function<void(zvservice::Settings &)> &tune = {}) {
     zvservice::Settings s;
     s.dataDir = ZVSERVICE_SEED_DIR;
     s.dbPath = (dir_ / "service.sqlite").string();
     s.clientId = kClientId;
     s.clientSecret = kClientSecret;
     s.logRequests = false;
+    if (tune) tune(s);
     service_ = std::make_unique<zvservice::Service>(s);
     std::string error;
     ASSERT_TRUE(service_->start(error)) << error;
@@ -360,6 +368,96 @@ TEST_F(ServiceTest, PostedScoreReachesTheLeaderboard) {
   EXPECT_TRUE(send("POST", "games/scores", {{"app_id", "7"}, {"user_id", "1"}, {"score", "ten"}, {"song_id", "1"}}, 422)
                   .contains("errors"));
   get("games/leaderboard/topinsong/7/0/20", 400);
+}
+
+// A form value is everything after the first '=' of its pair.
+TEST_F(ServiceTest, FormValuesRunFromTheFirstEquals) {
+  auto post = [&](const std::string &body) {
+    return http_->Post((P + "games/scores").c_str(), bearer(), body, "application/x-www-form-urlencoded");
+  };
+  auto r = post("app_id=7&user_id=1=1&score=5&song_id=1");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 422) << r->body;  // "1=1" names no member
+  r = post("app_id=7&user_id=1&score=5=5&song_id=1");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 422) << r->body;
+  r = post("app_id=7&user_id=%31&score=5&song_id=1&&flag");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->body;
+}
+
+namespace {
+// A raw loopback connection to the service, for clients that misbehave.
+struct RawClient {
+  int fd = -1;
+  explicit RawClient(int port) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~RawClient() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool send(const std::string &s) { return ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size()); }
+  // What arrives within ms; empty with closed set when the server hung up.
+  std::string receive(int ms, bool &closed) {
+    closed = false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return "";
+    char buf[4096];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) closed = true;
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+  }
+};
+}  // namespace
+
+// A body larger than the limit is refused from its announced length, unread, also where no
+// credential is asked; clients that trickle a request are cut off, so with every worker taken
+// by them a normal request is still answered.
+TEST_F(ServiceTest, BodyLimitAndSlowClientsLeaveTheServiceToOthers) {
+  stopService();
+  startService([](zvservice::Settings &s) {
+    s.threads = 3;
+    s.readTimeoutMs = 150;
+  });
+  {
+    RawClient big(service_->port());
+    ASSERT_GE(big.fd, 0);
+    ASSERT_TRUE(big.send("POST " + P + "token HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000000\r\n\r\n"));
+    bool closed = false;
+    std::string answer = big.receive(3000, closed);
+    EXPECT_NE(answer.find(" 413 "), std::string::npos) << answer;
+  }
+
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 3; ++i) {
+    slow.push_back(std::make_unique<RawClient>(service_->port()));
+    ASSERT_TRUE(slow.back()->send("GET " + P + "core/genres HTTP/1.1\r\n"));
+  }
+  auto started = std::chrono::steady_clock::now();
+  std::thread trickle([&] {
+    for (int k = 0; k < 10; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      for (auto &c : slow) c->send("X");
+    }
+  });
+  http_->set_read_timeout(5, 0);
+  auto r = http_->Get((P + "core/genres").c_str(), bearer());
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  trickle.join();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_LT(waited, 2.5) << "the normal request waited for the trickling ones";
+  bool closed = false;
+  for (int i = 0; i < 5 && !closed; ++i) slow[0]->receive(1000, closed);  // an error reply may come first
+  EXPECT_TRUE(closed) << "a trickling client is cut off";
 }
 
 TEST_F(ServiceTest, AddedSongJoinsTheCollectionAndTheDatabaseOutlivesARestart) {

@@ -74,9 +74,24 @@ std::optional<std::int64_t> parseScore(std::string_view s) {
 }
 
 // Only the form body: values in the query string do not count as form fields.
+// The fields of a form body: pairs split at '&', each name ending at its first '=' (the value
+// is everything after it, '=' signs included), both decoded.
 httplib::Params formOf(const Request &req) {
   httplib::Params p;
-  if (!req.body.empty()) httplib::detail::parse_query_text(req.body, p);
+  const std::string &b = req.body;
+  size_t at = 0;
+  while (at <= b.size() && !b.empty()) {
+    size_t end = b.find('&', at);
+    if (end == std::string::npos) end = b.size();
+    std::string pair = b.substr(at, end - at);
+    if (!pair.empty()) {
+      size_t eq = pair.find('=');
+      std::string name = eq == std::string::npos ? pair : pair.substr(0, eq);
+      std::string value = eq == std::string::npos ? "" : pair.substr(eq + 1);
+      p.emplace(httplib::detail::decode_url(name, true), httplib::detail::decode_url(value, true));
+    }
+    at = end + 1;
+  }
   return p;
 }
 
@@ -191,6 +206,7 @@ struct Service::Impl {
   bool loadSettings(std::string &error);
   bool openStore(std::string &error);
   void routes();
+  void limits();
 
   std::string issueToken();
   bool tokenValid(const Request &req);
@@ -216,7 +232,8 @@ struct Service::Impl {
   };
   MemberSong memberAndSong(const httplib::Params &form, std::vector<std::string> &errors);
 
-  // Handlers (called with dbMutex held).
+  // Handlers (called with dbMutex held, but login and registration, which take it only around
+  // their database calls so their password hashing runs in parallel).
   void token(const Request &, Response &);
   void login(const Request &, Response &);
   void ownedSongs(const Request &, Response &, const std::string &userSeg);
@@ -399,8 +416,13 @@ void Service::Impl::login(const Request &req, Response &res) {
   if (!user || user->empty()) errors.push_back("user (e-mail) is required");
   if (!pass || pass->empty()) errors.push_back("pass is required");
   if (!errors.empty()) return fail(res, 422, errors);
-  auto m = store.memberByEmail(trim(*user));
-  // The same answer, after the same work, for an unknown e-mail and a wrong password.
+  std::optional<Member> m;
+  {
+    std::lock_guard lock(dbMutex);
+    m = store.memberByEmail(trim(*user));
+  }
+  // The same answer, after the same work, for an unknown e-mail and a wrong password. The
+  // hash is slow on purpose, so it runs outside the database lock.
   bool match = verifyPassword(*pass, m ? m->passwordRecord : decoyRecord) && m;
   if (!match)
     return reply(res, 200, {{"status", "failed"}, {"message", "Invalid e-mail or password."}});
@@ -589,13 +611,23 @@ void Service::Impl::registration(const Request &req, Response &res) {
       continue;
     }
     auto g = parseId(*v);
-    if (!g || !store.activeGenre(*g))
+    bool active = false;
+    if (g) {
+      std::lock_guard lock(dbMutex);
+      active = store.activeGenre(*g);
+    }
+    if (!active)
       errors.push_back(key + " must name an active genre");
     else
       genre[i] = *g;
   }
   if (!errors.empty()) return fail(res, 422, errors);
-  auto id = store.addMember({email, hashPassword(password), name, type, genre[0], genre[1], genre[2]});
+  std::string record = hashPassword(password);  // slow on purpose: outside the lock
+  std::optional<std::int64_t> id;
+  {
+    std::lock_guard lock(dbMutex);
+    id = store.addMember({email, record, name, type, genre[0], genre[1], genre[2]});
+  }
   if (!id)
     return reply(res, 200,
                  {{"status", "failed"}, {"message", "An account with this e-mail already exists."}});
@@ -638,7 +670,7 @@ void Service::Impl::routes() {
   });
 
   s.Post(P + "token", on(&Impl::token));
-  s.Post(P + "authen/user/login", on(&Impl::login));
+  s.Post(P + "authen/user/login", [this](const Request &q, Response &r) { login(q, r); });
   s.Get(P + R"(games/purchasedsongs/([^/]+)/([^/]+))", locked([this](const Request &req, Response &res) {
     if (!parseId(req.matches[1].str())) return fail(res, 400, {"game id must be a positive whole number"});
     ownedSongs(req, res, req.matches[2].str());
@@ -667,7 +699,7 @@ void Service::Impl::routes() {
     helpPage(r, "privacy.html", "privacy", "Privacy Policy");
   }));
   s.Get(P + "core/genres", on(&Impl::genres));
-  s.Post(P + "core/registration", on(&Impl::registration));
+  s.Post(P + "core/registration", [this](const Request &q, Response &r) { registration(q, r); });
   s.Post(P + "core/pointssystem/addpoints/regular", on(&Impl::addPoints));
   // Signed downloads: the signature is the credential, as for a CDN link.
   s.Get(R"(/files/([^/]+)/([^/]+))", [this](const Request &req, Response &res) { download(req, res); });
@@ -695,6 +727,21 @@ void Service::Impl::routes() {
       std::cerr << req.method << " " << req.path << " " << res.status << "\n";
     });
   }
+}
+
+// What one client may hold of the server: a thread pool large enough that slow or idle
+// connections leave room for the rest, a gap limit between the pieces of a request (a client
+// trickling bytes is cut off), a send limit, a body limit on every route (checked against the
+// announced length before anything is read) and no Nagle delay on small replies.
+void Service::Impl::limits() {
+  httplib::Server &s = *server;
+  const int threads = settings.threads > 0 ? settings.threads : 1;
+  s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  s.set_read_timeout(settings.readTimeoutMs / 1000, (settings.readTimeoutMs % 1000) * 1000);
+  s.set_write_timeout(settings.writeTimeoutMs / 1000, (settings.writeTimeoutMs % 1000) * 1000);
+  s.set_keep_alive_timeout(5);
+  s.set_payload_max_length(settings.maxBodyBytes);
+  s.set_tcp_nodelay(true);
 }
 
 // --- Service --------------------------------------------------------------------------------
@@ -733,6 +780,7 @@ bool Service::start(std::string &error) {
     d.server = std::make_unique<httplib::Server>();
   }
   d.routes();
+  d.limits();
   if (d.settings.port == 0) {
     d.port = d.server->bind_to_any_port(d.settings.host);
   } else if (d.settings.port > 0 && d.settings.port < 65536 &&

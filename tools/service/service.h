@@ -3,6 +3,7 @@
 // port, so clients may connect at once) and run() it on a thread of their choosing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,12 @@ struct Settings {
   // then config.json of the data folder.
   std::string clientId, clientSecret;
   bool logRequests = true;  // one line per request on stderr: method, path, status
+  // Limits per connection: worker threads, the longest gap while reading a request and while
+  // sending a reply, and the largest request body (larger ones get 413 unread).
+  int threads = 256;
+  int readTimeoutMs = 2000;
+  int writeTimeoutMs = 5000;
+  std::size_t maxBodyBytes = 64 * 1024;
 };
 
 class Service {
