@@ -336,8 +336,10 @@ TableRef build() {
   using SideFn = bool (*)(Vec2, const Observer&, double);
   const std::pair<const char*, SideFn> sides[] = {
       {"isInFront", isInFront}, {"isBehind", isBehind}, {"isToLeft", isToLeft}, {"isToRight", isToRight}};
-  for (auto [name, f] : sides)
-    t->set(name, engine::fn([f](const Args& a) { return f(toVec2(arg(a, 0)), toObserver(arg(a, 1)), num(a, 2)); }));
+  for (const auto& side : sides)
+    t->set(side.first, engine::fn([f = side.second](const Args& a) {
+             return f(toVec2(arg(a, 0)), toObserver(arg(a, 1)), num(a, 2));
+           }));
   t->set("segmentCircleIntersect", engine::fn([](const Args& a) {
            CircleHits h = segmentCircleIntersect(toVec2(arg(a, 0)), toVec2(arg(a, 1)), toVec2(arg(a, 2)), num(a, 3));
            return pack({optPoint(h.first), optPoint(h.second)});

@@ -15,7 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <algorithm>
 #include <mutex>
+#include <condition_variable>
+#include <thread>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
@@ -200,6 +203,36 @@ struct Service::Impl {
 
   std::mutex tokenMutex;
   std::unordered_map<std::string, std::int64_t> tokens;  // token -> expiry
+
+  // Password hashes run in parallel, but no more at once than leaves a core for the reads: a
+  // burst of log-ins queues for a slot, first come first served, instead of starving every
+  // other request of the CPU.
+  std::mutex hashMutex;
+  std::condition_variable hashFree;
+  std::uint64_t hashTickets = 0, hashesDone = 0;
+  const std::uint64_t hashSlots = [] {
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::uint64_t{cores > 1 ? cores - 1 : 1};
+  }();
+  template <class Fn>
+  auto hashing(Fn fn) {
+    {
+      std::unique_lock lock(hashMutex);
+      std::uint64_t ticket = hashTickets++;
+      hashFree.wait(lock, [&] { return ticket < hashesDone + hashSlots; });
+    }
+    struct Done {
+      Impl &d;
+      ~Done() {
+        {
+          std::lock_guard lock(d.hashMutex);
+          ++d.hashesDone;
+        }
+        d.hashFree.notify_all();
+      }
+    } done{*this};
+    return fn();
+  }
 
   fs::path mediaDir() const { return fs::path(settings.dataDir) / "media"; }
 
@@ -423,7 +456,7 @@ void Service::Impl::login(const Request &req, Response &res) {
   }
   // The same answer, after the same work, for an unknown e-mail and a wrong password. The
   // hash is slow on purpose, so it runs outside the database lock.
-  bool match = verifyPassword(*pass, m ? m->passwordRecord : decoyRecord) && m;
+  bool match = hashing([&] { return verifyPassword(*pass, m ? m->passwordRecord : decoyRecord); }) && m;
   if (!match)
     return reply(res, 200, {{"status", "failed"}, {"message", "Invalid e-mail or password."}});
   std::string full = m->lastname.empty() ? m->firstname : m->firstname + " " + m->lastname;
@@ -622,7 +655,7 @@ void Service::Impl::registration(const Request &req, Response &res) {
       genre[i] = *g;
   }
   if (!errors.empty()) return fail(res, 422, errors);
-  std::string record = hashPassword(password);  // slow on purpose: outside the lock
+  std::string record = hashing([&] { return hashPassword(password); });  // slow on purpose: outside the lock
   std::optional<std::int64_t> id;
   {
     std::lock_guard lock(dbMutex);
@@ -740,6 +773,7 @@ void Service::Impl::limits() {
   s.set_read_timeout(settings.readTimeoutMs / 1000, (settings.readTimeoutMs % 1000) * 1000);
   s.set_write_timeout(settings.writeTimeoutMs / 1000, (settings.writeTimeoutMs % 1000) * 1000);
   s.set_keep_alive_timeout(5);
+  s.set_keep_alive_max_count(1000);  // fewer reconnects, which queue behind a short backlog
   s.set_payload_max_length(settings.maxBodyBytes);
   s.set_tcp_nodelay(true);
 }

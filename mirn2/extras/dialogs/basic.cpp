@@ -32,7 +32,8 @@ std::set<std::string> shadowPieces(double ox, double oy) {
 
 GroupRef create(const GroupRef& group, std::optional<double> x, std::optional<double> y, const TableRef& paramsIn) {
   TableRef p = paramsIn ? paramsIn : Table::make();
-  auto [w, h] = bodySize(p);
+  // Plain names, not a structured binding: the lambda below captures them.
+  const double w = bodySize(p).first, h = bodySize(p).second;
   std::string style = p->get("style").isNil() ? "1" : p->get("style").toString();
   double ox = p->num("softShadowOX", 2), oy = p->num("softShadowOY", 2);
   return createFrame(group, x, y, p, [=](const GroupRef& into, bool shadow, const engine::Color& fill) {

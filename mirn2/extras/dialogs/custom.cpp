@@ -12,7 +12,8 @@ using engine::Value;
 
 GroupRef create(const GroupRef& group, std::optional<double> x, std::optional<double> y, const TableRef& paramsIn) {
   TableRef p = paramsIn ? paramsIn : Table::make();
-  auto [w, h] = bodySize(p);
+  // Plain names, not a structured binding: the lambda below captures them.
+  const double w = bodySize(p).first, h = bodySize(p).second;
   std::string tray = p->get("trayImage").isString() ? p->str("trayImage") : "";
   std::string shadowImg = p->get("shadowImage").isString() ? p->str("shadowImage") : "";
   if (tray.empty() || (p->get("softShadow").truthy() && shadowImg.empty())) {
