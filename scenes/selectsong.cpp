@@ -1,7 +1,9 @@
 // The song list.
 #include "scenes/selectsong.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -43,13 +45,18 @@ constexpr double kChip = 95;
 constexpr double kIcon = 75;   // the leaderboard icon, square
 constexpr double kTextX = 150;  // left edge of the title and the artist
 constexpr double kPollMs = 100;
+// Rows are made only near the view: the rows within this many pitches of it, at most this many
+// a frame, so a long list costs only what is looked at.
+constexpr double kRowMargin = 3;
+constexpr size_t kRowsPerFrame = 8;
 constexpr const char* kNoPhoto = "images/game/nophoto.png";
 
 struct State {
   screens::LayerSlot layers;
   std::shared_ptr<mirn::vScroller::Scroller> scroller;
   ObjRef footer;
-  std::vector<Row> rows;
+  std::vector<TableRef> songs;  // every song of the list, in order
+  std::vector<Row> rows;        // one a song; made (strip set) once near the view
 };
 State& S() {
   static State s;
@@ -189,7 +196,7 @@ ObjRef stripPiece(const std::shared_ptr<mirn::vScroller::Scroller>& list, const 
 void addRow(const std::shared_ptr<mirn::vScroller::Scroller>& list, const TableRef& song, size_t index) {
   double y = kFirstRowY + static_cast<double>(index) * kRowPitch;
   double fw = mirn::fullw;
-  Row r;
+  Row& r = S().rows[index];
   r.id = song->get("id");
   std::string title = song->get("song_title_tx").isNil() ? "" : song->get("song_title_tx").toString();
   std::string artist = song->get("artist_name").isNil() ? "" : song->get("artist_name").toString();
@@ -246,7 +253,29 @@ void addRow(const std::shared_ptr<mirn::vScroller::Scroller>& list, const TableR
                                 return true;
                               })));
   }
-  S().rows.push_back(r);
+  r.built = true;
+  if (r.chip) pollPhoto(r.chip, r.id);
+}
+
+bool ensureRow(size_t index) {
+  State& s = S();
+  if (index >= s.rows.size() || !s.scroller) return false;
+  if (!s.rows[index].built) addRow(s.scroller, s.songs[index], index);
+  return true;
+}
+
+// Makes the rows missing near the view, at most limit of them; false when none was missing.
+bool buildNearView(size_t limit) {
+  State& s = S();
+  if (!s.scroller || !s.scroller->isValid() || s.rows.empty()) return false;
+  double top = -s.scroller->getContentPosition().second;
+  double lo = top - kRowMargin * kRowPitch, hi = top + s.scroller->viewHeight() + kRowMargin * kRowPitch;
+  double first = std::max(0.0, std::floor((lo - kFirstRowY) / kRowPitch));
+  double last = std::min(static_cast<double>(s.rows.size() - 1), std::ceil((hi - kFirstRowY) / kRowPitch));
+  size_t made = 0;
+  for (size_t i = static_cast<size_t>(first); i <= static_cast<size_t>(std::max(first, last)) && made < limit; ++i)
+    if (!s.rows[i].built && ensureRow(i)) ++made;
+  return made > 0;
 }
 
 void willShow(const TableRef& screen) {
@@ -257,6 +286,7 @@ void willShow(const TableRef& screen) {
   c->set("curSongID", Value());
 
   s.rows.clear();
+  s.songs.clear();
   s.layers.rebuild(screens::viewOf(screen), {"background", "content", "overlay"});
   auto background = s.layers.layer("background");
   auto content = s.layers.layer("content");
@@ -288,12 +318,21 @@ void willShow(const TableRef& screen) {
   Value list = mirn::persist::get(persisted::mySongsFile, persisted::mySongs);
   if (list.isTable()) {
     mirn::tbl::repairIndicies(list.table());
-    size_t i = 0;
     for (const Value& song : list.table()->listPart())
-      if (song.isTable() && s.scroller) addRow(s.scroller, song.table(), i++);
+      if (song.isTable()) s.songs.push_back(song.table());
   }
-  for (const Row& r : s.rows)
-    if (r.chip) pollPhoto(r.chip, r.id);
+  s.rows.assign(s.songs.size(), Row{});
+  if (!s.scroller) return;
+  // The list scrolls over every row from the start; the rows themselves come as they near the
+  // view (those in view now at once, then a few a frame).
+  s.scroller->setScrollHeight(kFirstRowY + static_cast<double>(s.songs.size()) * kRowPitch - kRowPitch / 2);
+  buildNearView(std::numeric_limits<size_t>::max());
+  s.scroller->set("enterFrame", Value(engine::fn([](const Args& a) {
+                    Value self = a.empty() ? Value() : a[0];
+                    if (mirn::autoIgnore("enterFrame", self)) return;
+                    buildNearView(kRowsPerFrame);
+                  })));
+  mirn::listen("enterFrame", Value(ObjRef(s.scroller)));
 }
 
 screens::Methods methods() {
@@ -302,6 +341,7 @@ screens::Methods methods() {
   m.destroy = [](const TableRef&, const TableRef&) {
     S().layers.remove();
     S().rows.clear();
+    S().songs.clear();
     S().scroller = nullptr;
     S().footer = nullptr;
   };
@@ -344,7 +384,15 @@ std::string lyricsOf(const Value& wordTiming) {
 }
 
 size_t rowCount() { return S().rows.size(); }
-Row row(size_t index) { return index >= 1 && index <= S().rows.size() ? S().rows[index - 1] : Row{}; }
+Row row(size_t index) {
+  if (index < 1 || !ensureRow(index - 1)) return Row{};
+  return S().rows[index - 1];
+}
+size_t builtRowCount() {
+  size_t n = 0;
+  for (const Row& r : S().rows) n += r.built;
+  return n;
+}
 ObjRef footer() { return S().footer; }
 ObjRef scroller() { return S().scroller; }
 TableRef screen() { return screens::screenOf("scenes/selectsong"); }

@@ -32,9 +32,11 @@ struct Row {
   engine::ObjRef strip;  // the middle piece: takes the row's taps
   engine::ObjRef chip, title, artist, icon;
   engine::Value id;
+  bool built = false;  // rows are made as they near the view
 };
-size_t rowCount();
-Row row(size_t index);  // 1-based; an empty Row when out of range
+size_t rowCount();      // every song of the list
+Row row(size_t index);  // 1-based, made now when it was not yet; an empty Row when out of range
+size_t builtRowCount();  // the rows made so far
 engine::ObjRef footer();
 engine::ObjRef scroller();
 

@@ -2,6 +2,8 @@
 #include "scripts/serverWorks.h"
 
 #include <cstdint>
+#include <deque>
+#include <set>
 #include <exception>
 #include <functional>
 #include <vector>
@@ -46,6 +48,11 @@ struct State {
   std::uint64_t stopGeneration = 0;
   engine::audio::AudioRef music;  // the song playing (or last played)
   Value tokenAlert;               // the open alert of a failed token request, if any
+  // The owned songs' detail and photo requests, sent a few at a time: a member with thousands
+  // of songs would otherwise send thousands of requests at once.
+  std::deque<std::function<bool()>> songRequests;  // each sends one; false when it sent nothing
+  size_t infosInFlight = 0;
+  std::set<const engine::Table*> photosInFlight;  // the rParams of each photo's signed-URL request
 };
 
 State& S() {
@@ -63,6 +70,49 @@ std::string idText(const Value& v) {
 }
 
 bool succeeded(const TableRef& event) { return event && event->flag("success"); }
+
+// ---- the owned songs' requests ---------------------------------------------------------------
+
+constexpr size_t kSongRequestsInFlight = 4;
+
+void pumpSongRequests() {
+  State& s = S();
+  while (!s.songRequests.empty() && s.infosInFlight + s.photosInFlight.size() < kSongRequestsInFlight) {
+    auto send = std::move(s.songRequests.front());
+    s.songRequests.pop_front();
+    send();
+  }
+}
+
+void queueSongInfo(const Value& id) {
+  S().songRequests.push_back([id] {
+    if (!api::getSongInfo(Table::make({{"songID", id}}))) return false;
+    ++S().infosInFlight;
+    return true;
+  });
+  pumpSongRequests();
+}
+
+void queuePhoto(const Value& file) {
+  S().songRequests.push_back([file] {
+    TableRef rp = Table::make({{"filename", file}, {"fileType", "artistphotos"}});
+    if (!api::getPreSignedURL(rp)) return false;
+    S().photosInFlight.insert(rp.get());
+    return true;
+  });
+  pumpSongRequests();
+}
+
+// Every song-info reply ends one of ours (nothing else asks for song details); a signed-URL
+// reply ends ours when it carries the parameters we sent.
+void songInfoEnded() {
+  if (S().infosInFlight > 0) --S().infosInFlight;
+  pumpSongRequests();
+}
+void signedUrlEnded(const TableRef& e) {
+  TableRef rp = e->sub("rParams");
+  if (rp && S().photosInFlight.erase(rp.get())) pumpSongRequests();
+}
 
 // ---- alerts ----------------------------------------------------------------------------------
 
@@ -170,11 +220,8 @@ void onMyPurchasedSongs(const TableRef& e) {
   for (const Value& entry : std::vector<Value>(reply->listPart())) {
     Value id = entry.get("id");
     Value info = mirn::persist::get(persisted::songInfoFile, idText(id));
-    if (info.isTable()) {
-      api::getPreSignedURL(Table::make({{"filename", info.get("photo_file_name")}, {"fileType", "artistphotos"}}));
-    } else {
-      api::getSongInfo(Table::make({{"songID", id}}));
-    }
+    if (info.isTable()) queuePhoto(info.get("photo_file_name"));
+    else queueSongInfo(id);
   }
   busy::hide();
   mirn::persist::set(persisted::mySongsFile, persisted::mySongs, reply);
@@ -182,6 +229,7 @@ void onMyPurchasedSongs(const TableRef& e) {
 }
 
 void onGetSongInfo(const TableRef& e) {
+  songInfoEnded();
   TableRef reply = e->sub("response");
   Value first = reply ? reply->get(1) : Value();
   if (!succeeded(e) || !first.isTable()) {
@@ -190,10 +238,11 @@ void onGetSongInfo(const TableRef& e) {
   }
   TableRef info = mirn::tbl::shallowCopy(first.table());
   mirn::persist::set(persisted::songInfoFile, idText(info->get("song_id")), info);
-  api::getPreSignedURL(Table::make({{"filename", info->get("photo_file_name")}, {"fileType", "artistphotos"}}));
+  queuePhoto(info->get("photo_file_name"));
 }
 
 void onGetPreSignedURL(const TableRef& e) {
+  signedUrlEnded(e);
   TableRef reply = e->sub("response");
   Value url = reply ? reply->get("cf_signed_url") : Value();
   if (!succeeded(e) || !url.isString()) {

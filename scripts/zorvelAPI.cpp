@@ -384,11 +384,12 @@ void getMyPurchasedSongs(const TableRef& rParams, const TableRef& listeners) {
   send("onMyPurchasedSongs", r, [listeners](const TableRef&) { callListener(listeners, "onSuccess", {}); });
 }
 
-void getSongInfo(const TableRef& rParams, const TableRef&) {
-  if (!begin("getSongInfo", rParams)) return;
+bool getSongInfo(const TableRef& rParams, const TableRef&) {
+  if (!begin("getSongInfo", rParams)) return false;
   Send r;
   r.path = "games/songs/" + text(param(rParams, "songID", 0));
   send("onGetSongInfo", r, nullptr);
+  return true;
 }
 
 void getTopSongsAndRecentlySold(const TableRef& rParams, const TableRef&) {
@@ -442,27 +443,28 @@ void getLeaderBoard(const TableRef& rParams, const TableRef&) {
   send("onGetLeaderBoard", r, nullptr);
 }
 
-void getPreSignedURL(const TableRef& rParams, const TableRef&) {
-  if (!begin("getPreSignedURL", rParams)) return;
+bool getPreSignedURL(const TableRef& rParams, const TableRef&) {
+  if (!begin("getPreSignedURL", rParams)) return false;
   Value nameValue = param(rParams, "filename");
   std::string name = text(nameValue);
-  if (nameValue.isNil() || name.empty()) return;
+  if (nameValue.isNil() || name.empty()) return false;
   // The names come from the service's song records: one that climbs out of the app's folders
   // must not make us probe, or later download, outside them.
   if (!engine::nameStaysInside(name)) {
     engine::logLine("zorvelAPI: refused signed-URL request for '" + name + "': the name leaves the app's folders");
-    return;
+    return false;
   }
   State& s = S();
-  if (s.outstandingPresignedReqs->has(name)) return;
+  if (s.outstandingPresignedReqs->has(name)) return false;
   if (engine::fileExists(engine::pathFor(name, engine::Dir::Documents)) ||
       engine::fileExists(engine::pathFor(name, engine::Dir::Temporary)))
-    return;
+    return false;
   s.outstandingPresignedReqs->set(name, name);
   Send r;
   r.rParams = rParams;
   r.path = "utilities/aws/cloudfront/signed_url/" + name + "?filetype=" + text(param(rParams, "fileType"));
   send("onGetPreSignedURL", r, nullptr);
+  return true;
 }
 
 void postGameScore(const TableRef& rParams, const TableRef&) {
@@ -590,13 +592,13 @@ TableRef moduleTable() {
     def("authEn", authEn);
     def("login", login);
     def("getMyPurchasedSongs", getMyPurchasedSongs);
-    def("getSongInfo", getSongInfo);
+    def("getSongInfo", [](const TableRef& p, const TableRef& l) { getSongInfo(p, l); });
     def("getTopSongsAndRecentlySold", getTopSongsAndRecentlySold);
     def("doIAPArtistsSearch", doIAPArtistsSearch);
     def("doIAPSongsSearch", doIAPSongsSearch);
     def("markSongAsOwned", markSongAsOwned);
     def("getLeaderBoard", getLeaderBoard);
-    def("getPreSignedURL", getPreSignedURL);
+    def("getPreSignedURL", [](const TableRef& p, const TableRef& l) { getPreSignedURL(p, l); });
     def("postGameScore", postGameScore);
     def("getTNC", getTNC);
     def("getPrivacy", getPrivacy);

@@ -40,7 +40,7 @@ void login(const TableRef& rParams = nullptr, const TableRef& listeners = nullpt
 // GET games/purchasedsongs/<gameID>/<user id>. Event onMyPurchasedSongs; onSuccess().
 void getMyPurchasedSongs(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
 // GET games/songs/<songID = 0>. Event onGetSongInfo.
-void getSongInfo(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
+bool getSongInfo(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);  // false: nothing sent
 // GET iap/listing/basic/<gameID>/<user id>. Event onTopSongsAndRecentlySold.
 void getTopSongsAndRecentlySold(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
 // GET iap/listing/user_search_artists/<gameID>/<user id>/<url_encode(searchString = "zorvel")>/
@@ -61,7 +61,7 @@ void getLeaderBoard(const TableRef& rParams = nullptr, const TableRef& listeners
 // outstanding (until clearDL), or when the file exists in the documents or temporary directory.
 // A name that would reach outside those directories is refused with a diagnostic. The event
 // carries rParams, the caller's parameter table (with the file name), success or not.
-void getPreSignedURL(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);
+bool getPreSignedURL(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);  // false: nothing sent
 // POST games/scores: app_id (gameID = 1), user_id (left out without one), score (0), song_id (0).
 // Event onPostGameScore.
 void postGameScore(const TableRef& rParams = nullptr, const TableRef& listeners = nullptr);

@@ -130,6 +130,34 @@ TEST_F(Screens2, PhotoPollLoadsTheStandInOnceAndThePhotoWhenItArrives) {
   EXPECT_EQ(chip->revision(), rev);
 }
 
+// A long list makes only the rows near the view, yet scrolls over all of them; rows are made
+// as they come near, and a made row keeps its place in the order.
+TEST_F(Screens2, ALongListMakesOnlyTheRowsNearTheView) {
+  start();
+  std::vector<nlohmann::json> songs;
+  for (int i = 1; i <= 3000; ++i)
+    songs.push_back({{"id", i}, {"song_title_tx", std::string(400, 'T') + std::to_string(i)}, {"artist_name", "A"}});
+  showSongs(songs, {});
+  ASSERT_EQ(ss::rowCount(), 3000u);
+  size_t first = ss::builtRowCount();
+  EXPECT_GE(first, 6u);
+  EXPECT_LE(first, 20u);
+  auto list = std::dynamic_pointer_cast<ScrollView>(ss::scroller());
+  ASSERT_TRUE(list);
+  EXPECT_LT(list->minContentY(), -3000 * 120.0);  // the whole list is within reach
+  list->scrollToPosition(std::nullopt, list->minContentY(), 0);
+  advance(500);
+  EXPECT_GT(ss::builtRowCount(), first) << "the frames made the rows that came into view";
+  EXPECT_LE(ss::builtRowCount(), 2 * first + 5);
+  ss::Row last = ss::row(3000);
+  ASSERT_TRUE(last.strip);
+  EXPECT_EQ(last.id.asNumber(), 3000);
+  Bounds b = boundsOf(last.strip);
+  Bounds view = boundsOf(ss::scroller());
+  EXPECT_LE(b.yMax, view.yMax + 1) << "the last row shows at the bottom of the view";
+  EXPECT_GE(b.yMin, view.yMin);
+}
+
 // A tap on a row whose file is here: the lyric from the word timings, the music armed (not
 // started), no download, the instructions without a cover. A drag, or a touch that begins on the
 // leaderboard icon, picks nothing; a row without details stays on the list.

@@ -369,6 +369,23 @@ TEST(ServerWorksNames, DownloadNameFromSignedUrl) {
   for (const auto& c : cases) EXPECT_EQ(sw::downloadName(c.url), c.name) << c.url;
 }
 
+// Thousands of owned songs still send one detail request each, but only a few at a time.
+TEST_F(Chains, OwnedSongsAskForTheirDetailsAFewAtATime) {
+  start();
+  auto infos = record("onGetSongInfo");
+  auto list = Table::make();
+  for (int i = 0; i < 40; ++i) list->push(Table::make({{"id", 5000 + i}}));  // unknown: each answered 404
+  mirn::post("onMyPurchasedSongs", Table::make({{"success", true}, {"response", list}}));
+  size_t most = 0;
+  ASSERT_TRUE(until([&] {
+    most = std::max(most, http::pendingRequests());
+    return infos->size() == 40;
+  }));
+  EXPECT_GE(most, 2u);
+  EXPECT_LE(most, 4u);
+  for (auto& e : *infos) EXPECT_FALSE(e->flag("success"));
+}
+
 // A signed URL whose name would climb out downloads nothing, and ends like a failed download of
 // the file asked for: the waiting screen hears of it and asking again sends a new request.
 TEST_F(Chains, SignedUrlThatClimbsOutDownloadsNothing) {

@@ -1,0 +1,151 @@
+// A member with a very long collection: the stand-in (in this process, on loopback) holds
+// 15,003 owned songs with 400-character titles, about 10 MB of owned-songs reply. The app logs
+// in headless, reads the reply, shows the song list and works through the songs' detail and
+// photo requests; halfway the list is scrolled to its end. Printed: the longest loop frame
+// after the reply was read (and the frame that read it), the most requests in flight, the
+// rows made, and the peak resident memory of the process (the stand-in's included).
+//   bench_long_list_bench [songs] [seconds]
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config.h"
+#include "engine/audio.h"
+#include "engine/http.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/scrollview.h"
+#include "mirn2/core/functions.h"
+#include "scenes/selectsong.h"
+#include "scripts/main.h"
+#include "scripts/serverWorks.h"
+#include "service.h"
+#include "support/headless.cpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+namespace {
+
+long procStatusKb(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::string(key).size());
+  return -1;
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+  const int songs = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 100000) : 15003;
+  const double seconds = argc > 2 ? std::clamp(std::atof(argv[2]), 5.0, 600.0) : 90;
+  const fs::path seedDir = ZVSERVICE_SEED_DIR;
+
+  // The stand-in's data folder: the shipped one with the long collection added to the demo member.
+  fs::path data = fs::temp_directory_path() / ("zv-longlist-" + std::to_string(::getpid()));
+  fs::create_directories(data);
+  fs::copy_file(seedDir / "config.json", data / "config.json");
+  fs::create_directory_symlink(fs::absolute(seedDir / "help"), data / "help");
+  fs::create_directory_symlink(fs::absolute(seedDir / "media"), data / "media");
+  json seed = json::parse(std::ifstream(seedDir / "seed.json"));
+  const json model = seed["songs"][0];
+  for (int i = 0; i < songs; ++i) {
+    json s = model;
+    s["id"] = 100000 + i;
+    s["title"] = std::string(400 - std::to_string(i).size(), 'W') + std::to_string(i);
+    seed["songs"].push_back(s);
+    seed["owned"].push_back({{"email", "demo@zorvel.test"}, {"song", 100000 + i}, {"days_ago", 1}});
+  }
+  std::ofstream(data / "seed.json") << seed.dump();
+
+  zvservice::Settings ss;
+  ss.dataDir = data.string();
+  ss.dbPath = (data / "standin.db").string();
+  ss.logRequests = false;
+  zvservice::Service service(ss);
+  std::string err;
+  if (!service.start(err)) {
+    std::fprintf(stderr, "stand-in: %s\n", err.c_str());
+    return 1;
+  }
+  std::thread serving([&] { service.run(); });
+  json cfg = json::parse(std::ifstream(seedDir / "config.json"));
+  ::setenv("ZORVEL_CLIENT_ID", cfg["client_id"].get<std::string>().c_str(), 1);
+  ::setenv("ZORVEL_CLIENT_SECRET", cfg["client_secret"].get<std::string>().c_str(), 1);
+  ::setenv("ZORVEL_BASE_URL", service.baseUrl().c_str(), 1);
+  zv::config::reloadSettings();
+  long rssBefore = procStatusKb("VmRSS:");
+
+  {
+    zvtest::HeadlessApp app;
+    engine::setPrintHandler([](const std::string&) {});
+    engine::audio::init();
+    if (!zv::appMain({.productionMode = false, .supplyCreds = false})) return 1;
+    engine::http::runUntil([] { return engine::scene::getSceneName("current") == "scenes/login"; }, 20000);
+    app.advance(600);
+
+    bool replyRead = false;
+    mirn::listen("onMyPurchasedSongs", engine::fn([&] { replyRead = true; }));
+    zv::serverWorks::login("demo@zorvel.test", "zorvel123");
+
+    double readingFrame = 0, worstAfter = 0;
+    std::vector<double> after;
+    size_t mostInFlight = 0;
+    bool scrolled = false;
+    auto start = Clock::now(), readAt = start, scrolledAt = start;
+    while (ms(Clock::now() - start) < seconds * 1000) {
+      bool wasRead = replyRead;
+      auto t0 = Clock::now();
+      app.advance(1000.0 / 30);  // one frame of loop time
+      double dt = ms(Clock::now() - t0);
+      if (!wasRead && replyRead) {
+        readingFrame = dt;
+        readAt = Clock::now();
+      } else if (wasRead) {
+        after.push_back(dt);
+        worstAfter = std::max(worstAfter, dt);
+      }
+      mostInFlight = std::max(mostInFlight, engine::http::pendingRequests());
+      if (replyRead && !scrolled && ms(Clock::now() - readAt) > seconds * 500) {
+        if (auto list = std::dynamic_pointer_cast<engine::ScrollView>(zv::selectsong::scroller()))
+          list->scrollToPosition(std::nullopt, list->minContentY(), 300);
+        scrolled = true;
+        scrolledAt = Clock::now();
+      }
+      if (scrolled && engine::http::pendingRequests() == 0 && ms(Clock::now() - scrolledAt) > 2000) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::sort(after.begin(), after.end());
+    std::printf("songs %d, reply read: %s, scene %s\n", songs, replyRead ? "yes" : "no",
+                engine::scene::getSceneName("current").c_str());
+    std::printf("frame that read the reply %.1f ms; %zu frames after it: median %.2f ms, worst %.1f ms\n",
+                readingFrame, after.size(), after.empty() ? 0.0 : after[after.size() / 2], worstAfter);
+    double at = 0;
+    if (auto list = std::dynamic_pointer_cast<engine::ScrollView>(zv::selectsong::scroller()))
+      at = list->getContentPosition().second;
+    std::printf("rows %zu, made %zu (list scrolled %s, to %.0f); most requests in flight %zu\n",
+                zv::selectsong::rowCount(), zv::selectsong::builtRowCount(), scrolled ? "yes" : "no", at, mostInFlight);
+    std::printf("resident memory: before the app %.1f MB, peak %.1f MB (stand-in included)\n", rssBefore / 1024.0,
+                procStatusKb("VmHWM:") / 1024.0);
+    engine::audio::shutdown();
+  }
+  service.stop();
+  serving.join();
+  std::error_code ec;
+  fs::remove_all(data, ec);
+  return 0;
+}
