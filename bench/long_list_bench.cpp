@@ -6,6 +6,12 @@
 // rows made, and the peak resident memory of the process (the stand-in's included).
 //   bench_long_list_bench [songs] [seconds]
 #include <nlohmann/json.hpp>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,10 +30,11 @@
 #include "engine/scene.h"
 #include "engine/scrollview.h"
 #include "mirn2/core/functions.h"
+#include "mirn2/extras/persist.h"
+#include "scripts/common.h"
 #include "scenes/selectsong.h"
 #include "scripts/main.h"
 #include "scripts/serverWorks.h"
-#include "service.h"
 #include "support/headless.cpp"
 
 namespace fs = std::filesystem;
@@ -71,23 +78,50 @@ int main(int argc, char** argv) {
     seed["owned"].push_back({{"email", "demo@zorvel.test"}, {"song", 100000 + i}, {"days_ago", 1}});
   }
   std::ofstream(data / "seed.json") << seed.dump();
+  seed = json();
 
-  zvservice::Settings ss;
-  ss.dataDir = data.string();
-  ss.dbPath = (data / "standin.db").string();
-  ss.logRequests = false;
-  zvservice::Service service(ss);
-  std::string err;
-  if (!service.start(err)) {
-    std::fprintf(stderr, "stand-in: %s\n", err.c_str());
+  // The stand-in runs as a program of its own, so the memory figure is the app's alone.
+  fs::path standin = fs::path(argv[0]).parent_path() / ".." / "tools" / "service" / "zorvel-standin";
+  std::string db = (data / "standin.db").string(), dir = data.string(), exe = standin.string();
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return 1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, pipeFds[0]);
+  std::vector<std::string> args{exe, "--port", "0", "--quiet", "--db", db, "--data", dir};
+  std::vector<char*> argvs;
+  for (auto& a : args) argvs.push_back(a.data());
+  argvs.push_back(nullptr);
+  pid_t child = -1;
+  if (posix_spawn(&child, exe.c_str(), &fa, nullptr, argvs.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", exe.c_str());
     return 1;
   }
-  std::thread serving([&] { service.run(); });
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(pipeFds[1]);
+  FILE* out = ::fdopen(pipeFds[0], "r");
+  char line[256] = {0};
+  std::string base;
+  while (out && std::fgets(line, sizeof line, out)) {
+    std::string l = line;
+    if (l.rfind("listening on ", 0) == 0) {
+      base = l.substr(13, l.find_first_of("\r\n") - 13) + "/";
+      break;
+    }
+  }
+  if (base.empty()) {
+    std::fprintf(stderr, "the stand-in did not start (%s)\n", exe.c_str());
+    return 1;
+  }
   json cfg = json::parse(std::ifstream(seedDir / "config.json"));
   ::setenv("ZORVEL_CLIENT_ID", cfg["client_id"].get<std::string>().c_str(), 1);
   ::setenv("ZORVEL_CLIENT_SECRET", cfg["client_secret"].get<std::string>().c_str(), 1);
-  ::setenv("ZORVEL_BASE_URL", service.baseUrl().c_str(), 1);
+  ::setenv("ZORVEL_BASE_URL", base.c_str(), 1);
   zv::config::reloadSettings();
+  // What building the seed took goes back to the system, and the peak starts again from here.
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
   long rssBefore = procStatusKb("VmRSS:");
 
   {
@@ -130,21 +164,25 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::sort(after.begin(), after.end());
+    size_t over100 = static_cast<size_t>(std::count_if(after.begin(), after.end(), [](double d) { return d > 100; }));
     std::printf("songs %d, reply read: %s, scene %s\n", songs, replyRead ? "yes" : "no",
                 engine::scene::getSceneName("current").c_str());
-    std::printf("frame that read the reply %.1f ms; %zu frames after it: median %.2f ms, worst %.1f ms\n",
-                readingFrame, after.size(), after.empty() ? 0.0 : after[after.size() / 2], worstAfter);
+    std::printf("frame that read the reply %.1f ms; %zu frames after it: median %.2f ms, p99 %.1f ms, worst %.1f ms, "
+                "%zu over 100 ms\n",
+                readingFrame, after.size(), after.empty() ? 0.0 : after[after.size() / 2],
+                after.empty() ? 0.0 : after[std::min(after.size() - 1, after.size() * 99 / 100)], worstAfter, over100);
     double at = 0;
     if (auto list = std::dynamic_pointer_cast<engine::ScrollView>(zv::selectsong::scroller()))
       at = list->getContentPosition().second;
     std::printf("rows %zu, made %zu (list scrolled %s, to %.0f); most requests in flight %zu\n",
                 zv::selectsong::rowCount(), zv::selectsong::builtRowCount(), scrolled ? "yes" : "no", at, mostInFlight);
-    std::printf("resident memory: before the app %.1f MB, peak %.1f MB (stand-in included)\n", rssBefore / 1024.0,
+    std::printf("song details fetched %zu\n", mirn::persist::getRaw(zv::persisted::songInfoFile)->count() - 1);
+    std::printf("resident memory of the app: before it started %.1f MB, peak %.1f MB\n", rssBefore / 1024.0,
                 procStatusKb("VmHWM:") / 1024.0);
     engine::audio::shutdown();
   }
-  service.stop();
-  serving.join();
+  ::kill(child, SIGINT);
+  ::waitpid(child, nullptr, 0);
   std::error_code ec;
   fs::remove_all(data, ec);
   return 0;

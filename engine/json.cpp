@@ -3,6 +3,8 @@
 #include "engine/json.h"
 
 #include <cmath>
+#include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -53,12 +55,26 @@ struct Encoder {
       for (auto& v : t->listPart()) out.push_back(value(v, depth + 1));
     } else {
       out = J::object();
+      // The object keeps its members in a vector and finds a name by walking it, so members are
+      // appended directly and their names indexed here: encoding stays linear in the members.
+      // A number key whose text equals a name already written replaces that member in place.
+      auto& members = out.get_ref<J::object_t&>();
+      using Members = std::remove_reference_t<decltype(members)>;
+      std::unordered_map<std::string, size_t> at;
+      members.reserve(t->count());  // members' names are const, so growing would copy them all
+      at.reserve(t->count());
       t->each([&](const Value& k, const Value& v) {
         std::string key;
         if (k.isString()) key = k.asString();
         else if (k.isNumber()) key = numberToText(k.asNumber());
         else return;  // a boolean or reference key has no member name
-        out[key] = value(v, depth + 1);
+        J member = value(v, depth + 1);
+        if (auto it = at.find(key); it != at.end()) {
+          (members.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(member);
+          return;
+        }
+        at.emplace(key, members.size());
+        members.Members::Container::emplace_back(std::move(key), std::move(member));
       });
     }
     open.erase(t.get());

@@ -51,7 +51,9 @@ struct State {
   // The owned songs' detail and photo requests, sent a few at a time: a member with thousands
   // of songs would otherwise send thousands of requests at once.
   std::deque<std::function<bool()>> songRequests;  // each sends one; false when it sent nothing
-  size_t infosInFlight = 0;
+  size_t infosInFlight = 0, infosQueued = 0;
+  // Details taken into the record while more were on their way, not yet saved: the last key.
+  std::string unsavedInfo;
   std::set<const engine::Table*> photosInFlight;  // the rParams of each photo's signed-URL request
 };
 
@@ -85,7 +87,9 @@ void pumpSongRequests() {
 }
 
 void queueSongInfo(const Value& id) {
+  ++S().infosQueued;
   S().songRequests.push_back([id] {
+    --S().infosQueued;
     if (!api::getSongInfo(Table::make({{"songID", id}}))) return false;
     ++S().infosInFlight;
     return true;
@@ -108,6 +112,31 @@ void queuePhoto(const Value& file) {
 void songInfoEnded() {
   if (S().infosInFlight > 0) --S().infosInFlight;
   pumpSongRequests();
+}
+
+bool moreInfosComing() { return S().infosInFlight > 0 || S().infosQueued > 0; }
+
+// Keeps a song's details. Every set saves the whole record after a short delay, which for
+// thousands of songs would write a file of many megabytes every frame; while more details are
+// on their way they go into the record directly, and the last one is set (and saved) as usual.
+void keepSongInfo(const std::string& key, const Value& info) {
+  State& s = S();
+  if (moreInfosComing()) {
+    mirn::persist::getRaw(persisted::songInfoFile)->set(key, info);
+    s.unsavedInfo = key;
+    return;
+  }
+  s.unsavedInfo.clear();
+  mirn::persist::set(persisted::songInfoFile, key, info);
+}
+
+// The last details request failed: what the record took unsaved is saved now.
+void saveUnsavedInfos() {
+  State& s = S();
+  if (s.unsavedInfo.empty() || moreInfosComing()) return;
+  std::string key = std::move(s.unsavedInfo);
+  s.unsavedInfo.clear();
+  mirn::persist::set(persisted::songInfoFile, key, mirn::persist::getRaw(persisted::songInfoFile)->get(key));
 }
 void signedUrlEnded(const TableRef& e) {
   TableRef rp = e->sub("rParams");
@@ -234,10 +263,11 @@ void onGetSongInfo(const TableRef& e) {
   Value first = reply ? reply->get(1) : Value();
   if (!succeeded(e) || !first.isTable()) {
     log("song info request failed");
+    saveUnsavedInfos();
     return;
   }
   TableRef info = mirn::tbl::shallowCopy(first.table());
-  mirn::persist::set(persisted::songInfoFile, idText(info->get("song_id")), info);
+  keepSongInfo(idText(info->get("song_id")), Value(info));
   queuePhoto(info->get("photo_file_name"));
 }
 
