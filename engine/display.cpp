@@ -115,6 +115,7 @@ const char* kindName(Kind k) {
     case Kind::Line: return "line";
     case Kind::Polygon: return "polygon";
     case Kind::Sprite: return "sprite";
+    case Kind::Emitter: return "emitter";
   }
   return "?";
 }

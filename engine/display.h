@@ -70,7 +70,8 @@ inline bool isDirty() { return detail::gDirty; }
 inline void clearDirty() { detail::gDirty = false; }
 
 enum class Kind {
-  Group, Container, Rect, RoundedRect, Circle, Image, Text, EmbossedText, Line, Polygon, Sprite
+  Group, Container, Rect, RoundedRect, Circle, Image, Text, EmbossedText, Line, Polygon, Sprite,
+  Emitter  // particle emitters (engine/emitter.h)
 };
 const char* kindName(Kind k);
 

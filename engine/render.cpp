@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/dash.h"
+#include "engine/emitter.h"
 #include "engine/image.h"
 #include "engine/log.h"
 #include "engine/mask.h"
@@ -582,6 +583,9 @@ void drawContent(Ctx& cx, const DisplayObject& o, const Affine& m, double alpha)
       break;
     case Kind::Line:
       drawLine(cx, static_cast<const LineObject&>(o), m, alpha);
+      break;
+    case Kind::Emitter:
+      cx.stats->drawCalls += drawEmitter(cx.r, static_cast<const EmitterObject&>(o), m, alpha);
       break;
   }
 }

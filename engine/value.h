@@ -31,6 +31,8 @@ std::string numberToText(double n);
 // Text to number: surrounding blanks, sign, fraction, exponent and "0x" hex allowed;
 // anything else (including the empty text) is not a number.
 bool textToNumber(std::string_view s, double& out);
+// Appends a code point (up to U+10FFFF) as UTF-8.
+void appendUtf8(std::string& out, uint32_t codePoint);
 
 class Value {
  public:

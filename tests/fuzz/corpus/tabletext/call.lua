@@ -1,0 +1,5 @@
+-- a level that tries to run code
+return {
+  width = 10,
+  layers = os.execute("touch /tmp/zv-pwned"),
+}

@@ -1,0 +1,1 @@
+return { name = "a" .. "b", id = 8589934592, s = "unterminated }
