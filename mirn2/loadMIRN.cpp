@@ -76,9 +76,7 @@ const std::set<std::string, std::less<>> kNotYetBuilt = {
     "mirn2/extras/composer_helpers",
     "mirn2/extras/logger",
     "mirn2/extras/meters",
-    "mirn2/extras/pex",
     "mirn2/extras/security",
-    "mirn2/extras/tiledLoader",
 };
 
 TableRef listOf(const std::vector<std::string>& names) {
