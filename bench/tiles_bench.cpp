@@ -7,6 +7,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
   p.r = SDL_CreateSoftwareRenderer(p.surface);
   for (const char* f : kImages) {
     SDL_Surface* s = IMG_Load(pathFor(f, Dir::Resource).c_str());
-    p.tex.push_back(plainsdl::imageTexture(p.r, s));
+    p.tex.push_back(plainsdl::shownTexture(p.r, s, static_cast<int>(std::lround(tw)), static_cast<int>(std::lround(th))));
     SDL_FreeSurface(s);
   }
   auto drawPlain = [&](int frame) {
