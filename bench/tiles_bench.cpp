@@ -3,6 +3,8 @@
 // program drawing the same tiles (textures made once in the renderer's format, SDL_RenderCopyF
 // at the same sizes) in the same run; and a frame of 2,000 live particles (step and draw).
 //   bench_tiles_bench [frames]
+//   bench_tiles_bench --shots DIR   saves level.png (the loader tests' level, drawn) and
+//                                   particles.png (the ".pex" flame after a second) instead
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
@@ -22,8 +24,10 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/loop.h"
+#include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/tabletext.h"
+#include "mirn2/extras/pex.h"
 #include "mirn2/extras/tiledLoader.h"
 
 using namespace engine;
@@ -65,7 +69,35 @@ struct Plain {
 
 }  // namespace
 
+// The pictures to look at: a drawn level with its labels, and a running emitter.
+int shots(const std::string& dir) {
+  initLoop({30, true});
+  std::filesystem::create_directories(dir);
+  setDirectories(ZV_RESOURCE_DIR, dir, dir);
+  if (!render::start({.background = {0.2f, 0.2f, 0.25f, 1}})) return 1;
+  physics::start();
+  physics::setGravity(0, 0);
+  mirn::tiled::setLevelsPath("tests/mirn2/extras/tiled/levels");
+  auto level = mirn::tiled::getLevel("one");
+  auto g = newGroup();
+  level->draw(g, Table::make({{"showNumber", true}, {"numberFill", Table::list({1, 1, 0})}, {"numberFontSize", 20}}));
+  g->scale(1.5, 1.5);
+  advance(120);  // the animated ball shows its second frame
+  render::drawFrame();
+  bool ok = render::screenshot(dir + "/level.png");
+  g->removeSelf();
+  auto r = mirn::pex::loadStarling(nullptr, 320, 700, "tests/mirn2/extras/pex/fire.pex",
+                                   Table::make({{"texturePath", "tests/mirn2/extras/pex/"}, {"maxParticles", 400}}));
+  advance(1000);
+  render::drawFrame();
+  ok = render::screenshot(dir + "/particles.png") && ok && r.emitter;
+  render::stop();
+  std::printf("%s: level.png, particles.png\n", ok ? "saved" : "FAILED");
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--shots") return shots(argv[2]);
   int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
   std::string scratch = std::filesystem::temp_directory_path() / ("zv-tiles-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(scratch + "/levels");
