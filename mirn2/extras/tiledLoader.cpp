@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "engine/datamodule.h"
 #include "engine/files.h"
@@ -20,6 +21,7 @@
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/math2d.h"
+#include "mirn2/extras/misc.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::tiled {
@@ -66,16 +68,10 @@ std::vector<double> numbers(const TableRef& flat) {
   return out;
 }
 
-// The centre of a flat point list's bounding box.
+// The centre of a flat point list's bounding box (misc's offset_xy; none for no point).
 void boxCentre(const std::vector<double>& p, double& cx, double& cy) {
   cx = cy = 0;
-  if (p.size() < 2) return;
-  double x0 = p[0], x1 = p[0], y0 = p[1], y1 = p[1];
-  for (size_t i = 0; i + 1 < p.size(); i += 2) {
-    x0 = std::min(x0, p[i]), x1 = std::max(x1, p[i]);
-    y0 = std::min(y0, p[i + 1]), y1 = std::max(y1, p[i + 1]);
-  }
-  cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  if (p.size() >= 2) std::tie(cx, cy) = misc::offset_xy(p);
 }
 
 // Flattens a polygon record and moves its position to its bounding box's centre, once.
