@@ -2,8 +2,9 @@
 // of the text when decoding).
 #include "engine/json.h"
 
+#include <charconv>
 #include <cmath>
-#include <type_traits>
+#include <vector>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,67 +19,126 @@ namespace {
 using J = nlohmann::ordered_json;
 constexpr int kMaxDepth = 512;
 
-struct Encoder {
+// Writes JSON text straight from the values, in exactly the form nlohmann's dump gives (compact,
+// or two-space indents), without building a tree first: a large table costs its text and little
+// more. Number keys are written as their text; one that equals a name written before replaces that
+// member in place, as an object keyed by name would.
+struct Writer {
   std::unordered_set<const Table*> open;
   std::string error;
+  std::string out;
+  bool indent = false;
 
-  J number(double d) {
-    if (!std::isfinite(d)) return nullptr;
-    if (d == std::floor(d) && std::fabs(d) < 9007199254740992.0) return static_cast<int64_t>(d);
-    return d;
+  void newline(int depth) {
+    out += '\n';
+    out.append(static_cast<size_t>(depth) * 2, ' ');
   }
 
-  J value(const Value& v, int depth) {
-    switch (v.type()) {
-      case Value::Type::Nil: return nullptr;
-      case Value::Type::Bool: return v.asBool();
-      case Value::Type::Number: return number(v.asNumber());
-      case Value::Type::String: return v.asString();
-      case Value::Type::Table: return table(v.table(), depth);
-      default: return nullptr;  // functions and display objects have no JSON form
+  void number(double d) {
+    if (!std::isfinite(d)) {
+      out += "null";
+    } else if (d == std::floor(d) && std::fabs(d) < 9007199254740992.0) {
+      char buf[32];
+      auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(d));
+      out.append(buf, r.ptr);
+    } else {
+      out += J(d).dump();  // the shortest text that reads back as d, in nlohmann's notation
     }
   }
 
-  J table(const TableRef& t, int depth) {
-    if (!error.empty()) return nullptr;
+  void string(const std::string& s) {
+    // Plain printable ASCII needs no escapes; anything else goes through nlohmann's own escaping
+    // (control characters, quotes, and invalid UTF-8 replaced by U+FFFD).
+    for (unsigned char c : s)
+      if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+        out += J(s).dump(-1, ' ', false, J::error_handler_t::replace);
+        return;
+      }
+    out += '"';
+    out += s;
+    out += '"';
+  }
+
+  void value(const Value& v, int depth) {
+    switch (v.type()) {
+      case Value::Type::Bool: out += v.asBool() ? "true" : "false"; break;
+      case Value::Type::Number: number(v.asNumber()); break;
+      case Value::Type::String: string(v.asString()); break;
+      case Value::Type::Table: table(v.table(), depth); break;
+      default: out += "null";  // nil, functions and display objects have no JSON form
+    }
+  }
+
+  void table(const TableRef& t, int depth) {
+    if (!error.empty()) return;
     if (depth > kMaxDepth) {
       error = "tables nest deeper than " + std::to_string(kMaxDepth) + " levels";
-      return nullptr;
+      return;
     }
     if (!open.insert(t.get()).second) {
       error = "a table holds itself";
-      return nullptr;
+      return;
     }
-    J out;
     if (t->count() == t->length()) {
-      out = J::array();
-      for (auto& v : t->listPart()) out.push_back(value(v, depth + 1));
-    } else {
-      out = J::object();
-      // The object keeps its members in a vector and finds a name by walking it, so members are
-      // appended directly and their names indexed here: encoding stays linear in the members.
-      // A number key whose text equals a name already written replaces that member in place.
-      auto& members = out.get_ref<J::object_t&>();
-      using Members = std::remove_reference_t<decltype(members)>;
-      std::unordered_map<std::string, size_t> at;
-      members.reserve(t->count());  // members' names are const, so growing would copy them all
-      at.reserve(t->count());
-      t->each([&](const Value& k, const Value& v) {
-        std::string key;
-        if (k.isString()) key = k.asString();
-        else if (k.isNumber()) key = numberToText(k.asNumber());
-        else return;  // a boolean or reference key has no member name
-        J member = value(v, depth + 1);
-        if (auto it = at.find(key); it != at.end()) {
-          (members.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(member);
-          return;
+      const auto& items = t->listPart();
+      if (items.empty()) {
+        out += "[]";
+      } else {
+        out += '[';
+        for (size_t i = 0; i < items.size(); ++i) {
+          if (i) out += ',';
+          if (indent) newline(depth + 1);
+          value(items[i], depth + 1);
         }
-        at.emplace(key, members.size());
-        members.Members::Container::emplace_back(std::move(key), std::move(member));
-      });
+        if (indent) newline(depth);
+        out += ']';
+      }
+    } else {
+      members(t, depth);
     }
     open.erase(t.get());
-    return out;
+  }
+
+  void members(const TableRef& t, int depth) {
+    // Members as (name, value); a name seen twice (a number key and a text key of the same
+    // text) keeps its first place and its last value.
+    std::vector<std::pair<std::string, Value>> list;
+    std::unordered_map<std::string, size_t> at;
+    bool numberKeys = false;
+    list.reserve(t->count());
+    t->each([&](const Value& k, const Value& v) {
+      if (k.isString()) {
+        list.emplace_back(k.asString(), v);
+      } else if (k.isNumber()) {
+        numberKeys = true;
+        list.emplace_back(numberToText(k.asNumber()), v);
+      }
+    });
+    if (numberKeys) {
+      std::vector<std::pair<std::string, Value>> merged;
+      merged.reserve(list.size());
+      for (auto& m : list) {
+        auto [it, fresh] = at.emplace(m.first, merged.size());
+        if (fresh) merged.push_back(std::move(m));
+        else merged[it->second].second = std::move(m.second);
+      }
+      list.swap(merged);
+    }
+    if (list.empty()) {
+      out += "{}";
+      return;
+    }
+    out += '{';
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i) out += ',';
+      if (indent) newline(depth + 1);
+      string(list[i].first);
+      out += indent ? ": " : ":";
+      value(list[i].second, depth + 1);
+      if (!error.empty()) return;
+    }
+    if (indent) newline(depth);
+    out += '}';
   }
 };
 
@@ -128,13 +188,14 @@ int nesting(const std::string& s) {
 }  // namespace
 
 std::string encode(const Value& v, bool indent) {
-  Encoder e;
-  J j = e.value(v, 0);
-  if (!e.error.empty()) {
-    logLine("json: cannot encode: " + e.error);
+  Writer w;
+  w.indent = indent;
+  w.value(v, 0);
+  if (!w.error.empty()) {
+    logLine("json: cannot encode: " + w.error);
     return "";
   }
-  return j.dump(indent ? 2 : -1, ' ', false, J::error_handler_t::replace);
+  return std::move(w.out);
 }
 
 Value decode(const std::string& text) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "support/log_capture.h"
 
 using namespace engine;
@@ -70,4 +72,32 @@ TEST(Json, BadInputGivesNilOrEmptyText) {
   // The same table twice, side by side, is not a cycle.
   auto shared = Table::make({{"k", 1}});
   EXPECT_EQ(json::encode(Value(Table::list({shared, shared}))), "[{\"k\":1},{\"k\":1}]");
+}
+
+// The writer puts text down directly; what it writes must stay exactly what the JSON library
+// writes for the same values, compact and indented, since saved files and peers read it. (The
+// texts hold only what a table can carry: no nulls in lists, no empty objects, no -0.)
+TEST(Json, WrittenTextIsTheLibrarysOwnForm) {
+  const char* texts[] = {
+      R"({"a":1,"b":[true,false,"x"],"c":{"d":"e","f":[]},"g":{"h":-7}})",
+      R"([0.1,-2.5,1e+300,3.0e-7,123456789012,-9007199254740991,1.5e20,2.2250738585072014e-308])",
+      "[\"tab\\there\",\"quote \\\" back \\\\ slash / \",\"\\u0001\\u001f\\u007f\",\"caf\\u00e9 \\u2669 \\ud83c\\udfb5\"]",
+      R"({"nested":{"deep":{"deeper":[[[[1]]],{"x":"y"}]}},"empty":"","sp ace":" "})",
+      "[]", "\"\"", "42", "null", "true",
+  };
+  for (const char* t : texts) {
+    auto lib = nlohmann::ordered_json::parse(t);
+    Value v = json::decode(t);
+    EXPECT_EQ(json::encode(v), lib.dump()) << t;
+    EXPECT_EQ(json::encode(v, true), lib.dump(2)) << t;
+  }
+  // Invalid UTF-8 is replaced, as the library's replace mode does.
+  std::string bad = "ok \xff\xfe end";
+  EXPECT_EQ(json::encode(Value(bad)), nlohmann::ordered_json(bad).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  // A number key and a text key of the same text make one member: the first place, the last value.
+  auto t = Table::make();
+  t->set("x", 1);
+  t->set(1, "number");
+  t->set("1", "text");
+  EXPECT_EQ(json::encode(Value(t)), R"({"1":"text","x":1})");
 }
