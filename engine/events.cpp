@@ -1,5 +1,7 @@
 #include "engine/events.h"
 
+#include "engine/log.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -101,6 +103,21 @@ std::vector<std::string> Dispatcher::names() const {
 Dispatcher& runtime() {
   static Dispatcher d;
   return d;
+}
+
+void reportCallbackError(std::string_view where, std::string_view what) {
+  logLine(std::string("error in ") + std::string(where) + ": " + std::string(what));
+  static bool reporting = false;
+  if (reporting || !runtime().hasAny("unhandledError")) return;
+  reporting = true;
+  struct Reset {
+    ~Reset() { reporting = false; }
+  } reset;
+  try {
+    runtime().dispatch(Table::make({{"name", "unhandledError"}, {"errorMessage", std::string(what)}, {"where", std::string(where)}}));
+  } catch (...) {
+    logLine("error in unhandledError listener");
+  }
 }
 
 }  // namespace engine

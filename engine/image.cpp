@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "engine/log.h"
+#include "engine/memory.h"
 #include "engine/system.h"
 
 namespace engine {
@@ -36,6 +37,14 @@ std::string withSuffix(const std::string& file, const std::string& suffix) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file + suffix;
   return file.substr(0, dot) + suffix + file.substr(dot);
 }
+
+// The renderer's copy holds 4 bytes per pixel.
+int64_t textureBytes(const Texture& t) { return int64_t{t.pixelW} * t.pixelH * 4; }
+void dropRendererTexture(Texture& t) {
+  SDL_DestroyTexture(t.sdl);
+  t.sdl = nullptr;
+  countTextureMemory(-textureBytes(t));
+}
 }  // namespace
 
 Texture::Texture() {
@@ -45,7 +54,7 @@ Texture::Texture() {
 }
 Texture::~Texture() {
   S().live.erase(this);
-  if (sdl) SDL_DestroyTexture(sdl);
+  if (sdl) dropRendererTexture(*this);
   if (surface) SDL_FreeSurface(surface);
   if (!key.empty()) {
     auto& c = S().cache;
@@ -122,8 +131,7 @@ TextureRef loadTexture(const std::string& file, Dir dir) {
 
 SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
   if (t.sdl && t.owner == r) return t.sdl;
-  if (t.sdl) SDL_DestroyTexture(t.sdl);
-  t.sdl = nullptr;
+  if (t.sdl) dropRendererTexture(t);
   t.owner = r;
   if (!t.surface || !r) return nullptr;
   t.sdl = SDL_CreateTextureFromSurface(r, t.surface);
@@ -131,6 +139,7 @@ SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
     logLine(std::string("image: cannot make a texture: ") + SDL_GetError());
     return nullptr;
   }
+  countTextureMemory(textureBytes(t));
   SDL_SetTextureBlendMode(t.sdl, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t.sdl, SDL_ScaleModeLinear);
   t.blend = SDL_BLENDMODE_BLEND;
@@ -140,8 +149,7 @@ SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
 
 void releaseRendererTextures() {
   for (Texture* t : S().live) {
-    if (t->sdl) SDL_DestroyTexture(t->sdl);
-    t->sdl = nullptr;
+    if (t->sdl) dropRendererTexture(*t);
     t->owner = nullptr;
   }
 }

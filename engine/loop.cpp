@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,6 +24,8 @@ struct Timer {
   Value listener;
   std::function<void()> plain;
   uint64_t seq = 0;
+  bool stored = false;    // in the due-time store (not paused, not waiting for the next pass)
+  double storedDue = 0;   // the store's key while stored
 };
 
 namespace {
@@ -40,7 +43,14 @@ struct LoopState {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   long long frames = 0;
   double nextFrame = 0;
-  std::vector<TimerRef> timers;
+  // Live timers ordered by due time, creation order on ties: finding the next one is O(log n),
+  // however many are waiting.
+  std::map<std::pair<double, uint64_t>, TimerRef> timers;
+  // Timers made during a timer pass that would fall due within it: they wait for the next
+  // frame's pass, so a timer re-arming itself at 0 ms runs once per frame instead of starving it.
+  std::vector<TimerRef> nextPass;
+  bool inTimerPass = false;
+  double passUntil = 0;
   uint64_t timerSeq = 0;
   // Replaced, never changed in place: a frame runs the stages as they were when it began
   // without copying them.
@@ -71,11 +81,28 @@ void guarded(std::string_view where, F&& f) {
   }
 }
 
+void storeTimer(const TimerRef& t) {
+  t->stored = true;
+  t->storedDue = t->due;
+  S().timers.emplace(std::make_pair(t->due, t->seq), t);
+}
+
+void unstoreTimer(Timer& t) {
+  if (!t.stored) return;
+  t.stored = false;
+  S().timers.erase({t.storedDue, t.seq});
+}
+
 void fireTimer(const TimerRef& t) {
+  unstoreTimer(*t);
   t->count++;
   bool last = t->iterations > 0 && t->count >= t->iterations;
-  if (last) t->active = false;
-  else t->due += std::max(t->delay, 1.0);
+  if (last) {
+    t->active = false;
+  } else {
+    t->due += std::max(t->delay, 1.0);
+    storeTimer(t);
+  }
   if (t->plain) {
     guarded("timer", t->plain);
   } else {
@@ -85,18 +112,25 @@ void fireTimer(const TimerRef& t) {
 }
 
 // Fires every timer due at or before `until`, earliest first, in creation order on ties.
-void fireDueTimers(double until) {
+// A frame's pass first lets in the timers that waited for it.
+void fireDueTimers(double until, bool framePass) {
   auto& s = S();
-  for (;;) {
-    TimerRef best;
-    for (auto& t : s.timers)
-      if (t->active && !t->paused && t->due <= until && (!best || t->due < best->due || (t->due == best->due && t->seq < best->seq)))
-        best = t;
-    if (!best) break;
-    if (s.cfg.virtualClock && best->due > s.virtualNow) s.virtualNow = best->due;
-    fireTimer(best);
+  if (framePass) {
+    std::vector<TimerRef> waiting;
+    waiting.swap(s.nextPass);
+    for (auto& t : waiting)
+      if (t->active && !t->paused && !t->stored) storeTimer(t);
   }
-  std::erase_if(s.timers, [](const TimerRef& t) { return !t->active; });
+  s.inTimerPass = true;
+  s.passUntil = until;
+  while (!s.timers.empty()) {
+    auto it = s.timers.begin();
+    if (it->first.first > until) break;
+    TimerRef t = it->second;
+    if (s.cfg.virtualClock && t->due > s.virtualNow) s.virtualNow = t->due;
+    fireTimer(t);
+  }
+  s.inTimerPass = false;
 }
 
 void drainPosted() {
@@ -127,8 +161,10 @@ void initLoop(const LoopConfig& cfg) {
   s.frames = 0;
   s.nextFrame = frameInterval();
   // Timers of the previous run are gone: handles held elsewhere must say so.
-  for (auto& t : s.timers) t->active = false;
+  for (auto& [key, t] : s.timers) t->active = t->stored = false;
+  for (auto& t : s.nextPass) t->active = false;
   s.timers.clear();
+  s.nextPass.clear();
   {
     // Work queued by other threads for the previous run would reach the new one out of place.
     std::lock_guard<std::mutex> lock(s.postedMutex);
@@ -156,7 +192,8 @@ TimerRef addTimer(double delayMs, int iterations) {
   t->due = nowMs() + delayMs;
   t->iterations = iterations;
   t->seq = ++S().timerSeq;
-  S().timers.push_back(t);
+  if (S().inTimerPass && t->due <= S().passUntil) S().nextPass.push_back(t);
+  else storeTimer(t);
   return t;
 }
 }  // namespace
@@ -181,12 +218,14 @@ TimerRef performWithDelay(double delayMs, std::function<void()> fn, int iteratio
 double cancelTimer(const TimerRef& t) {
   if (!t || !t->active) return -1;
   t->active = false;
+  unstoreTimer(*t);
   return t->paused ? t->remaining : std::max(0.0, t->due - nowMs());
 }
 
 double pauseTimer(const TimerRef& t) {
   if (!t || !t->active || t->paused) return -1;
   t->paused = true;
+  unstoreTimer(*t);
   t->remaining = std::max(0.0, t->due - nowMs());
   return t->remaining;
 }
@@ -195,6 +234,8 @@ double resumeTimer(const TimerRef& t) {
   if (!t || !t->active || !t->paused) return -1;
   t->paused = false;
   t->due = nowMs() + t->remaining;
+  if (S().inTimerPass && t->due <= S().passUntil) S().nextPass.push_back(t);
+  else storeTimer(t);
   return t->remaining;
 }
 
@@ -225,7 +266,7 @@ void removeFrameStage(int id) {
 void runFrame() {
   auto& s = S();
   drainPosted();
-  fireDueTimers(nowMs());
+  fireDueTimers(nowMs(), true);
   s.frames++;
   double now = nowMs();
   auto stages = s.stages;  // a stage may add or remove stages: this frame keeps its list
@@ -240,9 +281,7 @@ void advance(double ms) {
   }
   double target = s.virtualNow + std::max(0.0, ms);
   for (;;) {
-    double nextTimer = INFINITY;
-    for (auto& t : s.timers)
-      if (t->active && !t->paused) nextTimer = std::min(nextTimer, t->due);
+    double nextTimer = s.timers.empty() ? INFINITY : s.timers.begin()->first.first;
     double next = std::min(nextTimer, s.nextFrame);
     if (next > target || s.quit) break;
     s.virtualNow = std::max(s.virtualNow, next);
@@ -250,7 +289,7 @@ void advance(double ms) {
       s.nextFrame += frameInterval();
       runFrame();
     } else {
-      fireDueTimers(s.virtualNow);
+      fireDueTimers(s.virtualNow, false);
     }
   }
   s.virtualNow = std::max(s.virtualNow, target);

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "engine/image.h"
+#include "engine/fonts.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -256,7 +257,7 @@ std::string fontPath(const std::string& font, Dir dir) {
   std::string p = pathFor(font, dir);
   if (isRegularFile(p)) return p;
   if (isRegularFile(p + ".ttf")) return p + ".ttf";
-  return {};
+  return systemFontFile(font);  // an installed family by name ("DejaVu Sans Mono")
 }
 
 bool measureText(const TextOptions& o, double& w, double& h) {

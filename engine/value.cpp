@@ -155,6 +155,8 @@ Value Value::call(const Args& args) const {
   if (!f->call) return Value();
   try {
     return f->call(args);
+  } catch (const detail::FiberUnwind&) {
+    throw;
   } catch (const std::exception& e) {
     reportCallbackError("callback", e.what());
   } catch (...) {
@@ -232,14 +234,34 @@ TableRef Table::list(std::initializer_list<Value> items) {
 
 Value Table::get(const Value& key) const {
   if (size_t i = listIndex(key); i && i <= list_.size()) return list_[i - 1];
-  if (index_.empty()) return Value();
-  auto it = index_.find(key);
-  return it == index_.end() ? Value() : hash_[it->second].second;
+  if (!index_.empty()) {
+    auto it = index_.find(key);
+    if (it != index_.end()) return hash_[it->second].second;
+  }
+  return hooks_ ? missing(key) : Value();
 }
 
 Value Table::get(int index) const {
   if (index >= 1 && static_cast<size_t>(index) <= list_.size()) return list_[index - 1];
-  return index_.empty() ? Value() : get(Value(index));
+  return index_.empty() && !hooks_ ? Value() : get(Value(index));
+}
+
+Value Table::rawGet(const Value& key) const {
+  if (size_t i = listIndex(key); i && i <= list_.size()) return list_[i - 1];
+  auto it = index_.find(key);
+  return it == index_.end() ? Value() : hash_[it->second].second;
+}
+
+TableHooks& Table::ensureHooks() {
+  if (!hooks_) hooks_ = std::make_unique<TableHooks>();
+  return *hooks_;
+}
+
+Value Table::missing(const Value& key) const {
+  if (!hooks_->index || !hooks_->index->call) return Value();
+  FnRef h = hooks_->index;  // the handler may replace the hooks
+  auto self = std::const_pointer_cast<Table>(weak_from_this().lock());
+  return h->call(Args{Value(self), key});
 }
 
 void Table::eraseHash(const Value& key) {
@@ -271,7 +293,9 @@ void Table::migrateFromHash() {
   }
 }
 
-void Table::set(const Value& key, Value v) {
+void Table::set(const Value& key, Value v) { store(key, std::move(v), true); }
+
+void Table::store(const Value& key, Value v, bool useHooks) {
   if (key.isNil() || (key.isNumber() && std::isnan(key.asNumber()))) {
     logLine("table: ignored a nil or NaN key");
     return;
@@ -292,7 +316,15 @@ void Table::set(const Value& key, Value v) {
     list_.resize(i - 1);
     return;
   }
+  // A key the table does not hold yet goes to the new-key handler when there is one.
+  auto toHandler = [&] {
+    if (!useHooks || !hooks_ || !hooks_->newIndex || !hooks_->newIndex->call) return false;
+    FnRef h = hooks_->newIndex;
+    h->call(Args{Value(weak_from_this().lock()), key, std::move(v)});
+    return true;
+  };
   if (i == list_.size() + 1 && !v.isNil()) {
+    if (hooks_ && toHandler()) return;
     eraseHash(key);
     list_.push_back(std::move(v));
     migrateFromHash();
@@ -307,6 +339,7 @@ void Table::set(const Value& key, Value v) {
     hash_[it->second].second = std::move(v);
     return;
   }
+  if (hooks_ && toHandler()) return;
   index_[key] = hash_.size();
   hash_.emplace_back(key, std::move(v));
   ++hashLive_;
@@ -367,10 +400,6 @@ std::vector<Value> Table::keys() const {
   for (auto& e : hash_)
     if (!e.second.isNil()) out.push_back(e.first);
   return out;
-}
-
-void reportCallbackError(std::string_view where, std::string_view what) {
-  logLine(std::string("error in ") + std::string(where) + ": " + std::string(what));
 }
 
 }  // namespace engine

@@ -139,6 +139,15 @@ FnRef fn(F&& f) {
   return out;
 }
 
+// Handlers a table may carry, as the script layer's metatables do. `newIndex` is called with
+// (table, key, value) instead of storing a key the table does not hold yet; it stores with
+// rawSet when it wants the key. `index` is called with (table, key) when a read finds no value,
+// and its result is the read's. Both may throw: the error reaches the reader or writer.
+struct TableHooks {
+  FnRef newIndex;
+  FnRef index;
+};
+
 // A table with a list part (keys 1..n) and a hash part kept in insertion order.
 // The length is the last index before the first gap, counted from 1.
 class Table : public std::enable_shared_from_this<Table> {
@@ -163,6 +172,12 @@ class Table : public std::enable_shared_from_this<Table> {
   void set(int index, Value v);
   void set(double key, Value v) { set(Value(key), std::move(v)); }
   bool has(const Value& key) const { return !get(key).isNil(); }
+  // Reads and writes that pass by the hooks.
+  Value rawGet(const Value& key) const;
+  void rawSet(const Value& key, Value v) { store(key, std::move(v), false); }
+  // The table's hooks, made empty on first use; nullptr from hooks() while it has none.
+  TableHooks& ensureHooks();
+  const TableHooks* hooks() const { return hooks_.get(); }
 
   // Typed reads with a default for a missing or mistyped field.
   double num(std::string_view key, double def = 0) const;
@@ -213,6 +228,9 @@ class Table : public std::enable_shared_from_this<Table> {
  private:
   void migrateFromHash();
   void eraseHash(const Value& key);
+  void store(const Value& key, Value v, bool useHooks);
+  Value missing(const Value& key) const;  // a read that found nothing, with hooks present
+  std::unique_ptr<TableHooks> hooks_;
   std::vector<Value> list_;
   std::vector<std::pair<Value, Value>> hash_;  // tombstones hold nil values
   std::unordered_map<Value, size_t, ValueHash> index_;
@@ -225,12 +243,17 @@ class Table : public std::enable_shared_from_this<Table> {
 void setField(const Value& target, const Value& key, Value v);
 
 namespace detail {
+// Thrown through a suspended fiber's stack to unwind it when the fiber is dropped
+// (engine/fiber.h); Value::call lets it pass.
+struct FiberUnwind {};
 // Installed by the display layer so values can reach display-object properties by name.
 extern Value (*objectGetHook)(const DisplayObject&, const Value&);
 extern void (*objectSetHook)(DisplayObject&, const Value&, Value);
 }  // namespace detail
 
-// Report a caught exception from a callback without letting it escape the loop.
+// Report a caught exception from a callback without letting it escape the loop: one diagnostic
+// line, then the runtime's "unhandledError" event {name, errorMessage, where}. An error raised
+// while that event is being dispatched is only logged, so a failing listener cannot recurse.
 void reportCallbackError(std::string_view where, std::string_view what);
 
 }  // namespace engine

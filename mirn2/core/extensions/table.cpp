@@ -92,6 +92,10 @@ bool secure_save(const Value& t, const std::string& fileName, Dir base) {
   if (text.empty()) return false;
   Value coded = enc->encode.call({Value(text)});
   if (!coded.isString()) return false;
+  if (enc->decode.call({coded}) != Value(text)) {
+    engine::logLine("table.secure_save: the encoding key is not one-to-one; '" + fileName + "' is left as it was");
+    return false;
+  }
   return writeText(coded.asString(), fileName, base, "secure_save");
 }
 
@@ -374,23 +378,30 @@ void printBody(const TableRef& t, const std::string& indent, std::unordered_set<
   }
 }
 
+// Tables nested deeper than this print as "..." (a JSON reply can nest without end).
+constexpr size_t kMaxTextDepth = 32;
+
 void textBody(const TableRef& t, const std::string& indent, bool flat, std::unordered_set<const Table*>& shown,
-              std::string& out) {
+              std::vector<std::string>& out, size_t depth) {
   if (!shown.insert(t.get()).second) {
-    out += indent + "*" + Value(t).toString();
+    out.push_back(indent + "*" + Value(t).toString());
+    return;
+  }
+  if (depth > kMaxTextDepth) {
+    out.push_back(indent + "...");
     return;
   }
   for (auto& [k, v] : t->pairs()) {
     std::string key = textOf(k);
     if (v.isTable()) {
       std::string id = v.toString();
-      out += flat ? indent + id + " {" : indent + "[" + key + "] => " + id + " {";
-      textBody(v.table(), indent + std::string(key.size() + 8, ' '), flat, shown, out);
-      out += indent + std::string(key.size() + 6, ' ') + "}";
+      out.push_back(flat ? indent + id + " {" : indent + "[" + key + "] => " + id + " {");
+      textBody(v.table(), indent + std::string(key.size() + 8, ' '), flat, shown, out, depth + 1);
+      out.push_back(indent + std::string(key.size() + 6, ' ') + "}");
     } else if (v.isString()) {
-      out += flat ? indent + v.asString() : indent + "[" + key + "] => \"" + v.asString() + "\"";
+      out.push_back(flat ? indent + v.asString() : indent + "[" + key + "] => \"" + v.asString() + "\"");
     } else {
-      out += flat ? indent + v.toString() : indent + "[" + key + "] => " + v.toString();
+      out.push_back(flat ? indent + v.toString() : indent + "[" + key + "] => " + v.toString());
     }
   }
 }
@@ -444,11 +455,17 @@ std::string xinspect(const Value& t) {
   return "";
 }
 
-std::string toString(const Value& t, bool flat) {
-  if (!t.isTable()) return "  " + textOf(t);
-  std::string out;
+std::vector<std::string> toStringLines(const Value& t, bool flat) {
+  if (!t.isTable()) return {"  " + textOf(t)};
+  std::vector<std::string> out;
   std::unordered_set<const Table*> shown;
-  textBody(t.table(), "  ", flat, shown, out);
+  textBody(t.table(), "  ", flat, shown, out, 0);
+  return out;
+}
+
+std::string toString(const Value& t, bool flat) {
+  std::string out;
+  for (auto& l : toStringLines(t, flat)) out += l;
   return out;
 }
 

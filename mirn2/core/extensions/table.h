@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/files.h"
 #include "engine/value.h"
@@ -64,6 +65,8 @@ inline void dump(const TableRef& t, const std::string& marker) { dump(t, 30, mar
 std::string print_r(const Value& t);  // prints; returns ""
 std::string xinspect(const Value& t);
 std::string toString(const Value& t, bool flat = false);
+// The lines toString joins (tables nested past 32 levels print as "...").
+std::vector<std::string> toStringLines(const Value& t, bool flat = false);
 // Throws std::runtime_error("cannot serialize a <kind>") for functions and objects.
 std::string serialize(const Value& o);
 

@@ -99,6 +99,10 @@ bool saveAs(const Value& t, const std::string& path, bool secure, bool indent) {
   if (secure) {
     Value coded = securityFn("encode").call({Value(text)});
     if (!coded.isString()) return false;
+    if (securityFn("decode").call({coded}) != Value(text)) {
+      print("saveTable: the encoding key is not one-to-one; '" + path + "' is left as it was");
+      return false;
+    }
     text = coded.asString();
   }
   return writeFile(text, path);

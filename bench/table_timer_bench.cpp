@@ -1,0 +1,104 @@
+// Cost of the engine's table hot path (get, set, iteration on tables without hooks) and of
+// a frame with 10,000 live timers. Plain timing loops; prints the median of repeated runs.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/loop.h"
+#include "engine/value.h"
+
+using namespace engine;
+
+namespace {
+
+// Median over `runs` of the time per operation, each run timing `iters` calls of body,
+// each call doing `ops` operations.
+double medianNs(int runs, int iters, int ops, const std::function<void()>& body) {
+  std::vector<double> per;
+  for (int r = 0; r < runs; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < iters; ++i) body();
+    auto t1 = std::chrono::steady_clock::now();
+    per.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / (double(iters) * ops));
+  }
+  std::sort(per.begin(), per.end());
+  return per[per.size() / 2];
+}
+
+volatile double sink = 0;
+
+}  // namespace
+
+int main() {
+  setPrintHandler([](const std::string&) {});
+  initLoop({30, true});
+
+  // A record of 32 named fields and a list of 256 numbers: the shapes the kit's tables have.
+  std::vector<Value> names;
+  for (int i = 0; i < 32; ++i) names.emplace_back("field" + std::to_string(i));
+  auto rec = Table::make();
+  for (auto& n : names) rec->set(n, 1.0);
+  auto list = Table::make();
+  for (int i = 1; i <= 256; ++i) list->set(i, static_cast<double>(i));
+
+  double getHit = medianNs(31, 2000, 64, [&] {
+    double s = 0;
+    for (auto& n : names) s += rec->get(n).asNumber();
+    for (int i = 1; i <= 32; ++i) s += list->get(i).asNumber();
+    sink = s;
+  });
+  Value missing("absent");
+  double getMiss = medianNs(31, 2000, 64, [&] {
+    double s = 0;
+    for (int i = 0; i < 64; ++i) s += rec->get(missing).isNil() ? 1 : 0;
+    sink = s;
+  });
+  double setExisting = medianNs(31, 2000, 64, [&] {
+    for (auto& n : names) rec->set(n, 2.0);
+    for (int i = 1; i <= 32; ++i) list->set(i, 3.0);
+  });
+  double setNew = medianNs(31, 200, 64, [&] {
+    auto t = Table::make();
+    for (auto& n : names) t->set(n, 1.0);
+    for (int i = 1; i <= 32; ++i) t->set(i, 1.0);
+  });
+  double iterate = medianNs(31, 500, 288, [&] {
+    double s = 0;
+    rec->each([&](const Value&, const Value& v) { s += v.asNumber(); });
+    list->each([&](const Value&, const Value& v) { s += v.asNumber(); });
+    sink = s;
+  });
+  std::printf("table get (hit)          median %8.2f ns/op\n", getHit);
+  std::printf("table get (missing key)  median %8.2f ns/op\n", getMiss);
+  std::printf("table set (existing key) median %8.2f ns/op\n", setExisting);
+  std::printf("table set (new key)      median %8.2f ns/op\n", setNew);
+  std::printf("table iteration          median %8.2f ns/entry\n", iterate);
+
+  // 10,000 live repeating timers at 30 fps on the virtual clock: the time a frame (its timer
+  // passes and stages) takes, first with periods of 1 ms to 10 s (a few hundred firings per
+  // frame), then with every timer far in the future (none due).
+  for (int round = 0; round < 2; ++round) {
+    initLoop({30, true});
+    std::vector<TimerRef> keep;
+    int fired = 0;
+    for (int i = 0; i < 10000; ++i) {
+      double delay = round == 0 ? 1 + (i * 7919) % 10000 : 1e9 + i;
+      keep.push_back(performWithDelay(delay, [&fired] { ++fired; }, 0));
+    }
+    std::vector<double> per;
+    for (int f = 0; f < 301; ++f) {
+      auto t0 = std::chrono::steady_clock::now();
+      advance(1000.0 / 30);
+      auto t1 = std::chrono::steady_clock::now();
+      per.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    std::sort(per.begin(), per.end());
+    std::printf("10,000 live timers, %s median %10.2f us/frame (%.0f firings/frame)\n",
+                round == 0 ? "periods 1 ms..10 s:" : "none due:          ", per[per.size() / 2], fired / 301.0);
+  }
+  return 0;
+}

@@ -1,0 +1,233 @@
+// The behaviour registry. Dispatchers take the object from their first argument (the engine
+// calls a table listener with itself), so they capture nothing that points back at the object.
+#include "mirn2/extras/behaviors.h"
+
+#include "engine/display.h"
+#include "engine/log.h"
+#include "engine/modules.h"
+#include "mirn2/core/extensions/string.h"
+#include "mirn2/core/functions.h"
+#include "mirn2/loadMIRN.h"
+
+namespace mirn::behaviors {
+
+using engine::Args;
+using engine::ObjRef;
+using engine::Table;
+
+namespace {
+
+struct State {
+  std::string path = "scripts/behaviors";
+  engine::RemovalFn kept;  // the removal in place when the module loaded
+};
+State& S() {
+  static State s;
+  return s;
+}
+
+TableRef member(const TableRef& t, const char* name) {
+  TableRef m = t->sub(name);
+  if (!m) {
+    m = Table::make();
+    t->set(name, Value(m));
+  }
+  return m;
+}
+
+// The object's record, made on first use.
+TableRef record(const Value& obj) {
+  Value r = obj.get("_behaviors");
+  if (r.isTable()) return r.table();
+  auto t = Table::make();
+  for (const char* f : {"localEvents", "globalEvents", "localListeners", "globalListeners"}) t->set(f, Value(Table::make()));
+  t->set("alive", true);
+  engine::setField(obj, "_behaviors", Value(t));
+  return t;
+}
+
+bool alive(const Value& obj) {
+  Value r = obj.get("_behaviors");
+  return r.isTable() && r.table()->flag("alive");
+}
+
+std::vector<Value> listenersOf(const Value& obj, const char* which, const std::string& name) {
+  Value r = obj.get("_behaviors");
+  TableRef lists = r.isTable() ? r.table()->sub(which) : nullptr;
+  TableRef l = lists ? lists->sub(name) : nullptr;
+  return l ? l->listPart() : std::vector<Value>{};
+}
+
+void registerLocal(const Value& obj, const std::string& name) {
+  if (obj.isObject()) obj.obj()->addEventListener(name, obj);
+  else if (obj.isTable()) {
+    Value f = obj.get("addEventListener");
+    if (f.isFunction()) f(obj, Value(name), obj);
+  }
+}
+
+Value localDispatcher(const std::string& name) {
+  if (name == "finalize")
+    return Value(engine::fn([](const Args& a) -> Value {
+      Value obj = engine::arg(a, 0), ev = engine::arg(a, 1);
+      if (!alive(obj)) return false;
+      for (auto& l : listenersOf(obj, "localListeners", "finalize")) l(obj, ev);
+      TableRef r = record(obj);
+      if (TableRef g = r->sub("globalListeners"))
+        g->each([&](const Value& k, const Value&) { ignore(k.toString(), obj); });
+      r->set("alive", false);
+      return Value();
+    }));
+  if (name == "touch" || name == "collision")
+    return Value(engine::fn([name](const Args& a) -> Value {
+      Value obj = engine::arg(a, 0), ev = engine::arg(a, 1);
+      if (!alive(obj)) return false;
+      Value lastFalse;
+      bool all = true;
+      for (auto& l : listenersOf(obj, "localListeners", name)) {
+        Value r = l(obj, ev);
+        if (!r.truthy()) {
+          all = false;
+          lastFalse = r;
+        }
+      }
+      return all ? Value(true) : lastFalse;
+    }));
+  return Value(engine::fn([name](const Args& a) -> Value {
+    Value obj = engine::arg(a, 0), ev = engine::arg(a, 1);
+    if (!alive(obj)) return false;
+    for (auto& l : listenersOf(obj, "localListeners", name)) l(obj, ev);
+    return Value();
+  }));
+}
+
+Value globalDispatcher(const std::string& name) {
+  return Value(engine::fn([name](const Args& a) -> Value {
+    Value obj = engine::arg(a, 0), ev = engine::arg(a, 1);
+    if (!alive(obj)) return false;
+    for (auto& l : listenersOf(obj, "globalListeners", name)) l(obj, ev);
+    return Value();
+  }));
+}
+
+// A piece of settings text to its value: booleans, numbers, else the text.
+Value settingValue(const std::string& v) {
+  if (v == "true") return true;
+  if (v == "false") return false;
+  double d;
+  if (engine::textToNumber(v, d)) return d;
+  return Value(v);
+}
+
+}  // namespace
+
+void setPath(const std::string& p) { S().path = p; }
+const std::string& path() { return S().path; }
+
+TableRef parseSettings(const std::string& text) {
+  std::string t = str::trim(text);
+  for (char& c : t)
+    if (c == '\n') c = ',';
+  auto out = Table::make();
+  TableRef pieces = str::split(t, ",");
+  for (const Value& piece : pieces->listPart()) {
+    const std::string& p = piece.asString();
+    size_t eq = p.find('=');
+    if (eq == std::string::npos) continue;  // nothing to set
+    std::string key = str::trim(p.substr(0, eq));
+    size_t end = p.find('=', eq + 1);
+    std::string value = str::trim(p.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1));
+    if (key.empty()) continue;
+    out->set(key, settingValue(value));
+  }
+  return out;
+}
+
+void addEventListener(const Value& obj, const std::string& name, const Value& listener) {
+  TableRef r = record(obj);
+  if (!listener.isNil()) {
+    TableRef lists = member(r, "localListeners");
+    member(lists, name.c_str())->push(listener);
+  }
+  if (obj.get(name).isNil()) {
+    engine::setField(obj, name, localDispatcher(name));
+    registerLocal(obj, name);
+  }
+}
+
+void addRuntimeEventListener(const Value& obj, const std::string& name, const Value& listener) {
+  TableRef r = record(obj);
+  TableRef list = member(member(r, "globalListeners"), name.c_str());
+  if (obj.get(name).isNil()) {
+    engine::setField(obj, name, globalDispatcher(name));
+    listen(name, obj);
+  }
+  if (!listener.isNil()) list->push(listener);
+}
+
+Value add(const Value& obj, const std::string& name, const Value& settingsIn) {
+  Value settings = settingsIn.isString() ? Value(parseSettings(settingsIn.asString()))
+                                         : settingsIn.isNil() ? Value(Table::make()) : settingsIn;
+  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+    engine::logLine("WARNING: refused the behavior name '" + name + "': behaviors come from " + S().path + " only");
+    return false;
+  }
+  bool ok = false;
+  std::string err;
+  Value mod = engine::moduleKnown(S().path + "/" + name) ? engine::require(S().path + "/" + name, &ok, &err) : Value();
+  if (!ok || !mod.isTable()) {
+    engine::logLine("WARNING: Attempting to add unknown behavior to object: " + name);
+    return false;
+  }
+  Value b = mod.get("new")(settings);
+  if (!b.truthy()) {
+    engine::logLine("WARNING: Behavior loaded, but 'new()' call failed?" + name);
+    return false;
+  }
+  // Every behaviour must give both tables; a missing one counts as empty.
+  TableRef ll = b.get("ll").table() ? b.get("ll").table() : Table::make();
+  TableRef gl = b.get("gl").table() ? b.get("gl").table() : Table::make();
+  TableRef r = record(obj);
+  if (b.get("onCreate").isFunction()) b.get("onCreate")(obj);
+  TableRef localEvents = member(r, "localEvents"), globalEvents = member(r, "globalEvents");
+  ll->each([&](const Value& k, const Value&) { localEvents->set(k, true); });
+  gl->each([&](const Value& k, const Value&) { globalEvents->set(k, true); });
+  localEvents->set("finalize", true);
+  localEvents->each([&](const Value& k, const Value&) {
+    std::string n = k.toString();
+    Value l = ll->get(k);
+    if (!l.isNil() || n == "finalize") addEventListener(obj, n, l);
+  });
+  globalEvents->each([&](const Value& k, const Value&) {
+    Value l = gl->get(k);
+    if (!l.isNil()) addRuntimeEventListener(obj, k.toString(), l);
+  });
+  return obj;
+}
+
+void remove(const ObjRef& obj) {
+  if (!obj) return;
+  if (S().kept) S().kept(obj);
+  else engine::defaultRemove(obj);
+  Value r = obj->get("_behaviors");
+  if (r.isTable()) r.table()->set("alive", false);
+}
+
+namespace {
+const bool reg = engine::registerModule("mirn2/extras/behaviors", [] {
+  S().path = "scripts/behaviors";
+  S().kept = engine::removalFunction();
+  engine::setRemovalFunction(remove);
+  using engine::arg;
+  auto t = Table::make();
+  t->set("setPath", engine::fn([](const Args& a) { setPath(arg(a, 0).isNil() ? "scripts" : arg(a, 0).toString()); }));
+  t->set("add", engine::fn([](const Args& a) { return add(arg(a, 0), arg(a, 1).toString(), arg(a, 2)); }));
+  t->set("addEventListener", engine::fn([](const Args& a) { addEventListener(arg(a, 0), arg(a, 1).toString(), arg(a, 2)); }));
+  t->set("addRuntimeEventListener",
+         engine::fn([](const Args& a) { addRuntimeEventListener(arg(a, 0), arg(a, 1).toString(), arg(a, 2)); }));
+  kit()->set("behaviors", Value(t));
+  return Value(t);
+});
+}  // namespace
+
+}  // namespace mirn::behaviors
