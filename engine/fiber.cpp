@@ -27,7 +27,8 @@ namespace engine {
 struct Fiber::Impl {
   ucontext_t self{};
   ucontext_t caller{};
-  std::vector<char> stack;
+  std::unique_ptr<char[]> stack;  // left uninitialised: pages are touched only as the stack grows
+  size_t stackSize = 0;
   Fiber* outer = nullptr;  // the fiber that resumed this one, if any
   // The stack we switched from, for the sanitizer.
   const void* callerBottom = nullptr;
@@ -67,7 +68,8 @@ Fiber::~Fiber() {
 FiberRef newFiber(std::function<void()> body, size_t stackBytes) {
   FiberRef f(new Fiber());
   f->body_ = std::move(body);
-  f->impl_->stack.resize(std::max<size_t>(stackBytes, 64 * 1024));
+  f->impl_->stackSize = std::max<size_t>(stackBytes, 64 * 1024);
+  f->impl_->stack.reset(new char[f->impl_->stackSize]);
   return f;
 }
 
@@ -97,7 +99,7 @@ void Fiber::entry(unsigned lo, unsigned hi) {
 void Fiber::switchIn() {
   auto& m = *impl_;
   void* fake = nullptr;
-  startSwitch(&fake, m.stack.data(), m.stack.size());
+  startSwitch(&fake, m.stack.get(), m.stackSize);
   swapcontext(&m.caller, &m.self);
   finishSwitch(fake, nullptr, nullptr);
 }
@@ -118,8 +120,8 @@ bool Fiber::resume() {
     }
     auto& m = *impl_;
     getcontext(&m.self);
-    m.self.uc_stack.ss_sp = m.stack.data();
-    m.self.uc_stack.ss_size = m.stack.size();
+    m.self.uc_stack.ss_sp = m.stack.get();
+    m.self.uc_stack.ss_size = m.stackSize;
     m.self.uc_link = nullptr;
     auto p = reinterpret_cast<uintptr_t>(this);
     makecontext(&m.self, reinterpret_cast<void (*)()>(&Fiber::entry), 2, static_cast<unsigned>(p & 0xffffffffu),
@@ -130,7 +132,7 @@ bool Fiber::resume() {
   state_ = FiberState::Running;
   switchIn();
   current = impl_->outer;
-  if (done()) std::vector<char>().swap(impl_->stack);  // free the stack as soon as the fiber is over
+  if (done()) impl_->stack.reset();  // free the stack as soon as the fiber is over
   return !done();
 }
 

@@ -45,7 +45,8 @@ class Fiber {
 };
 
 // A fiber that will run body; nothing runs until the first resume().
-FiberRef newFiber(std::function<void()> body, size_t stackBytes = 256 * 1024);
+// The stack is reserved, not touched: memory is used only as deep as the body goes.
+FiberRef newFiber(std::function<void()> body, size_t stackBytes = 1024 * 1024);
 // True while code runs inside a fiber.
 bool inFiber();
 // Suspends the running fiber until its next resume(). Outside a fiber it is a caller error:

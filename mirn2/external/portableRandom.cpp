@@ -51,7 +51,7 @@ int randInt(const TableRef& g, std::optional<double> min, std::optional<double> 
   if (!(hi - lo >= 1 && hi - lo <= 255))
     throw std::invalid_argument("prand.randInt: max - min must be from 1 to 255");
   if (g->num("pos") > 16) redigest(g);
-  const std::string& d = g->get("digest").asString();
+  const std::string d = g->get("digest").asString();
   int pos = static_cast<int>(g->num("pos"));
   unsigned char b = pos >= 1 && pos <= static_cast<int>(d.size()) ? static_cast<unsigned char>(d[pos - 1]) : 0;
   double r = std::floor(b * (hi - lo + 1) / 256) + lo;

@@ -15,7 +15,7 @@ namespace {
 
 void dispatchOn(const Value& obj, const TableRef& ev) {
   if (obj.isObject()) {
-    obj.obj()->dispatchEvent(ev);
+    obj.obj()->listeners().dispatch(ev);  // dispatchEvent would make the object the target
   } else if (obj.isTable()) {
     Value f = obj.table()->get("dispatchEvent");
     if (f.isFunction()) f.call({obj, Value(ev)});

@@ -86,7 +86,7 @@ void genKey() {
   std::map<unsigned char, unsigned char> m;
   const std::string& a = alphabet();
   for (size_t i = 0; i < a.size(); ++i) {
-    const std::string& c = list->get(static_cast<int>(i + 1)).asString();
+    const std::string c = list->get(static_cast<int>(i + 1)).asString();
     if (!c.empty()) m[static_cast<unsigned char>(c[0])] = static_cast<unsigned char>(a[i]);
   }
   setKey(std::move(m));

@@ -192,3 +192,59 @@ TEST(Modules, RequireOnceUnknownAndUnrequire) {
   require("test/a");
   EXPECT_EQ(loads, 2);
 }
+
+TEST(TableHooks, NewKeyAndMissingKeyHandlersSeeOnlyWhatTheyShould) {
+  auto t = Table::make({{"kept", 1}});
+  t->push("first");  // list part: [1] = "first"
+  std::vector<std::string> newKeys;
+  t->ensureHooks().newIndex = fn([&](const Args& a) {
+    newKeys.push_back(a[1].toString());
+    EXPECT_EQ(a[0].table(), t);
+    if (a[1] != Value("refused")) a[0].table()->rawSet(a[1], a[2]);
+  });
+  t->set("kept", 2);        // existing hash key: stored, no handler
+  t->set(1, "again");       // existing list entry: no handler
+  t->set(2, "second");      // the list's next index is a new key
+  t->set("fresh", true);    // a new hash key
+  t->set("refused", true);  // the handler keeps it out
+  t->rawSet("raw", 5);      // rawSet passes by
+  EXPECT_EQ(newKeys, (std::vector<std::string>{"2", "fresh", "refused"}));
+  EXPECT_EQ(t->get("kept"), Value(2));
+  EXPECT_EQ(t->get(2), Value("second"));
+  EXPECT_EQ(t->length(), 2u);
+  EXPECT_TRUE(t->get("refused").isNil() && t->rawGet("refused").isNil());
+  EXPECT_EQ(t->get("raw"), Value(5));
+
+  t->ensureHooks().index = fn([](const Args& a) { return Value("default:" + a[1].toString()); });
+  EXPECT_EQ(t->get("absent"), Value("default:absent"));
+  EXPECT_EQ(t->get(7), Value("default:7"));
+  EXPECT_EQ(t->str("absent"), "default:absent");
+  EXPECT_TRUE(t->rawGet("absent").isNil());
+  EXPECT_EQ(t->get("kept"), Value(2));  // present keys never reach the handler
+  EXPECT_NE(t->hooks(), nullptr);
+  EXPECT_EQ(Table::make()->hooks(), nullptr);
+}
+
+TEST(TableHooks, AHandlerErrorReachesTheWriter) {
+  auto t = Table::make();
+  t->ensureHooks().newIndex = fn([](const Args&) -> Value { throw std::runtime_error("locked"); });
+  EXPECT_THROW(t->set("x", 1), std::runtime_error);
+  EXPECT_TRUE(t->empty());
+  // Through a value function the error is reported, not thrown on.
+  Value writer = fn([t] { t->set("y", 1); });
+  EXPECT_TRUE(writer.call().isNil());
+}
+
+TEST(UnhandledError, CallbackErrorsRaiseTheEventOnceWithoutRecursing) {
+  std::vector<std::string> seen;
+  Value listener = fn([&](const Args& a) {
+    seen.push_back(a[0].table()->str("errorMessage"));
+    throw std::runtime_error("the listener fails too");  // reported, but raises no second event
+  });
+  runtime().add("unhandledError", listener);
+  Value bad = fn([](const Args&) -> Value { throw std::runtime_error("boom"); });
+  EXPECT_TRUE(bad.call().isNil());
+  bad.call();
+  runtime().remove("unhandledError", listener);
+  EXPECT_EQ(seen, (std::vector<std::string>{"boom", "boom"}));
+}

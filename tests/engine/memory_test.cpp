@@ -1,0 +1,44 @@
+// The texture-memory counter follows renderer textures as they are made and freed; the system
+// font list comes from fontconfig and resolves families to files.
+#include "engine/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/display.h"
+#include "engine/fonts.h"
+#include "engine/image.h"
+#include "engine/text.h"
+#include "support/headless.h"
+
+using namespace engine;
+
+TEST(Memory, TextureMemoryCountsRendererTexturesMadeAndFreed) {
+  zvtest::HeadlessApp app;
+  app.draw();
+  int64_t before = textureMemory();
+  auto img = newImageRect(nullptr, "images/game/ball.png", Dir::Resource, 100, 100);
+  ASSERT_TRUE(img);
+  img->setPosition(320, 480);
+  app.draw();
+  int64_t with = textureMemory();
+  const auto& tex = *img->texture();
+  EXPECT_EQ(with - before, int64_t{tex.pixelW} * tex.pixelH * 4);
+  removeObject(img);
+  img.reset();
+  app.draw();
+  EXPECT_EQ(textureMemory(), before);
+  EXPECT_GT(residentMemory(), 1 << 20);
+}
+
+TEST(Fonts, SystemFamiliesResolveToFiles) {
+  auto names = systemFontNames();
+  ASSERT_FALSE(names.empty());
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_NE(std::find(names.begin(), names.end(), "DejaVu Sans"), names.end());
+  EXPECT_NE(systemFontFile("dejavu sans").find(".ttf"), std::string::npos);
+  EXPECT_EQ(systemFontFile("No Such Family"), "");
+  // A family name works as a text object's font.
+  EXPECT_EQ(fontPath("DejaVu Sans", Dir::Resource), systemFontFile("DejaVu Sans"));
+}
