@@ -78,6 +78,8 @@ TEST_F(Startup, FirstStartDefaultsPurgeAndSplash) {
   EXPECT_EQ(zv::fontB, "pts75f.ttf");
   EXPECT_TRUE(moduleLoaded("scripts/serverWorks"));
   EXPECT_TRUE(moduleLoaded("scripts/busy"));
+  // The kit's behaviour registry is loaded and removes every object of the app from now on.
+  EXPECT_TRUE(moduleLoaded("mirn2/extras/behaviors"));
 
   // The splash was asked for at once (the screen may not be built yet); the token request goes
   // out on the next frame, not inside start-up.
