@@ -25,21 +25,21 @@ using engine::Value;
 
 namespace {
 
-// A per-frame listener that runs step while the group lives and unregisters itself after.
+// A per-frame listener that runs step while the group lives and unregisters itself after. The
+// runtime's list holds the listener; it finds itself through a weak handle.
 void everyFrame(const GroupRef& group, std::function<void()> step) {
-  auto self = std::make_shared<Value>();
+  auto listener = std::make_shared<engine::Function>();
   std::weak_ptr<engine::Group> weak = group;
-  *self = Value(engine::fn([weak, step, holder = std::weak_ptr<Value>(self)] {
+  listener->call = [weak, step, self = std::weak_ptr<engine::Function>(listener)](const Args&) {
     auto g = weak.lock();
     if (!g || !g->isValid()) {
-      if (auto h = holder.lock()) engine::runtime().remove("enterFrame", *h);
-      return;
+      if (auto f = self.lock()) engine::runtime().remove("enterFrame", Value(f));
+      return Value();
     }
     step();
-  }));
-  engine::runtime().add("enterFrame", *self);
-  // The listener value lives in the runtime's list; the holder only lets it find itself.
-  group->set("__meterListener", *self);
+    return Value();
+  };
+  engine::runtime().add("enterFrame", Value(engine::FnRef(listener)));
 }
 
 // Dragging: the object follows the touch that began on it until that touch ends.
