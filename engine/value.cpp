@@ -238,7 +238,9 @@ Value Table::get(const Value& key) const {
     auto it = index_.find(key);
     if (it != index_.end()) return hash_[it->second].second;
   }
-  return hooks_ ? missing(key) : Value();
+  if (__builtin_expect(hooks_ != nullptr, 0)) [[unlikely]]
+    return missing(key);
+  return Value();
 }
 
 Value Table::get(int index) const {
@@ -257,7 +259,8 @@ TableHooks& Table::ensureHooks() {
   return *hooks_;
 }
 
-Value Table::missing(const Value& key) const {
+// Kept out of line and cold, so the read path of plain tables stays as short as it was.
+[[gnu::cold, gnu::noinline]] Value Table::missing(const Value& key) const {
   if (!hooks_->index || !hooks_->index->call) return Value();
   FnRef h = hooks_->index;  // the handler may replace the hooks
   auto self = std::const_pointer_cast<Table>(weak_from_this().lock());
@@ -293,9 +296,21 @@ void Table::migrateFromHash() {
   }
 }
 
-void Table::set(const Value& key, Value v) { store(key, std::move(v), true); }
+void Table::rawSet(const Value& key, Value v) {
+  // The plain set with the hooks put aside: nothing the set does can reach a handler.
+  auto hooks = std::move(hooks_);
+  set(key, std::move(v));
+  hooks_ = std::move(hooks);
+}
 
-void Table::store(const Value& key, Value v, bool useHooks) {
+[[gnu::cold, gnu::noinline]] bool Table::newKeyHandled(const Value& key, Value& v) {
+  if (!hooks_->newIndex || !hooks_->newIndex->call) return false;
+  FnRef h = hooks_->newIndex;  // the handler may replace the hooks
+  h->call(Args{Value(weak_from_this().lock()), key, std::move(v)});
+  return true;
+}
+
+void Table::set(const Value& key, Value v) {
   if (key.isNil() || (key.isNumber() && std::isnan(key.asNumber()))) {
     logLine("table: ignored a nil or NaN key");
     return;
@@ -317,14 +332,8 @@ void Table::store(const Value& key, Value v, bool useHooks) {
     return;
   }
   // A key the table does not hold yet goes to the new-key handler when there is one.
-  auto toHandler = [&] {
-    if (!useHooks || !hooks_ || !hooks_->newIndex || !hooks_->newIndex->call) return false;
-    FnRef h = hooks_->newIndex;
-    h->call(Args{Value(weak_from_this().lock()), key, std::move(v)});
-    return true;
-  };
   if (i == list_.size() + 1 && !v.isNil()) {
-    if (hooks_ && toHandler()) return;
+    if (hooks_ && newKeyHandled(key, v)) return;
     eraseHash(key);
     list_.push_back(std::move(v));
     migrateFromHash();
@@ -339,7 +348,7 @@ void Table::store(const Value& key, Value v, bool useHooks) {
     hash_[it->second].second = std::move(v);
     return;
   }
-  if (hooks_ && toHandler()) return;
+  if (hooks_ && newKeyHandled(key, v)) return;
   index_[key] = hash_.size();
   hash_.emplace_back(key, std::move(v));
   ++hashLive_;

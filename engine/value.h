@@ -174,7 +174,7 @@ class Table : public std::enable_shared_from_this<Table> {
   bool has(const Value& key) const { return !get(key).isNil(); }
   // Reads and writes that pass by the hooks.
   Value rawGet(const Value& key) const;
-  void rawSet(const Value& key, Value v) { store(key, std::move(v), false); }
+  void rawSet(const Value& key, Value v);
   // The table's hooks, made empty on first use; nullptr from hooks() while it has none.
   TableHooks& ensureHooks();
   const TableHooks* hooks() const { return hooks_.get(); }
@@ -228,12 +228,13 @@ class Table : public std::enable_shared_from_this<Table> {
  private:
   void migrateFromHash();
   void eraseHash(const Value& key);
-  void store(const Value& key, Value v, bool useHooks);
+  bool newKeyHandled(const Value& key, Value& v);  // hooks present: hands a new key to newIndex
   Value missing(const Value& key) const;  // a read that found nothing, with hooks present
-  std::unique_ptr<TableHooks> hooks_;
   std::vector<Value> list_;
   std::vector<std::pair<Value, Value>> hash_;  // tombstones hold nil values
   std::unordered_map<Value, size_t, ValueHash> index_;
+  std::unique_ptr<TableHooks> hooks_;  // nullptr for the plain tables nearly all are; beside index_,
+                                       // which a read that misses has just touched
   size_t hashLive_ = 0;
   mutable int visiting_ = 0;  // each() calls in progress
 };

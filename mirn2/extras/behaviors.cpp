@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/modules.h"
 #include "mirn2/core/extensions/string.h"
+#include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/loadMIRN.h"
 
@@ -26,14 +27,7 @@ State& S() {
   return s;
 }
 
-TableRef member(const TableRef& t, const char* name) {
-  TableRef m = t->sub(name);
-  if (!m) {
-    m = Table::make();
-    t->set(name, Value(m));
-  }
-  return m;
-}
+using tbl::member;
 
 // The object's record, made on first use.
 TableRef record(const Value& obj) {

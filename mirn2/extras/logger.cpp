@@ -30,7 +30,6 @@ using engine::Table;
 namespace {
 
 constexpr double kTextSize = 18;
-constexpr size_t kMaxPrintDepth = 32;
 
 struct State {
   TableRef t;  // the logger table
@@ -116,14 +115,7 @@ bool fontMatches(std::string name) {
 
 void printTree(const TableRef& t, const std::string& indent, std::unordered_set<const Table*>& shown, size_t depth,
                std::vector<std::string>& out) {
-  if (!shown.insert(t.get()).second) {
-    out.push_back(indent + "*" + Value(t).toString());
-    return;
-  }
-  if (depth > kMaxPrintDepth) {
-    out.push_back(indent + "...");
-    return;
-  }
+  if (!tbl::printEntriesOf(t, indent, shown, depth, out)) return;
   for (auto& [k, v] : t->pairs()) {
     std::string key = k.isString() ? k.asString() : k.toString();
     if (v.isTable()) {

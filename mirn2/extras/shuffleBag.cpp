@@ -16,14 +16,7 @@ namespace {
 
 constexpr int kPasses = 100;
 
-TableRef member(const TableRef& t, const char* name) {
-  TableRef m = t->sub(name);
-  if (!m) {
-    m = Table::make();
-    t->set(name, Value(m));
-  }
-  return m;
-}
+using tbl::member;
 
 using engine::arg;
 Bag self(const Args& a) {

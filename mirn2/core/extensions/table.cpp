@@ -378,19 +378,9 @@ void printBody(const TableRef& t, const std::string& indent, std::unordered_set<
   }
 }
 
-// Tables nested deeper than this print as "..." (a JSON reply can nest without end).
-constexpr size_t kMaxTextDepth = 32;
-
 void textBody(const TableRef& t, const std::string& indent, bool flat, std::unordered_set<const Table*>& shown,
               std::vector<std::string>& out, size_t depth) {
-  if (!shown.insert(t.get()).second) {
-    out.push_back(indent + "*" + Value(t).toString());
-    return;
-  }
-  if (depth > kMaxTextDepth) {
-    out.push_back(indent + "...");
-    return;
-  }
+  if (!printEntriesOf(t, indent, shown, depth, out)) return;
   for (auto& [k, v] : t->pairs()) {
     std::string key = textOf(k);
     if (v.isTable()) {
@@ -453,6 +443,29 @@ std::string xinspect(const Value& t) {
     return e.what();
   }
   return "";
+}
+
+// Tables nested deeper than kMaxPrintDepth print as "..." (a JSON reply can nest without end).
+bool printEntriesOf(const TableRef& t, const std::string& indent, std::unordered_set<const Table*>& shown, size_t depth,
+                    std::vector<std::string>& out) {
+  if (!shown.insert(t.get()).second) {
+    out.push_back(indent + "*" + Value(t).toString());
+    return false;
+  }
+  if (depth > kMaxPrintDepth) {
+    out.push_back(indent + "...");
+    return false;
+  }
+  return true;
+}
+
+TableRef member(const TableRef& t, std::string_view name) {
+  TableRef m = t->sub(name);
+  if (!m) {
+    m = Table::make();
+    t->set(name, Value(m));
+  }
+  return m;
 }
 
 std::vector<std::string> toStringLines(const Value& t, bool flat) {

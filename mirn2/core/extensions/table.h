@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/files.h"
@@ -67,6 +69,13 @@ std::string xinspect(const Value& t);
 std::string toString(const Value& t, bool flat = false);
 // The lines toString joins (tables nested past 32 levels print as "...").
 std::vector<std::string> toStringLines(const Value& t, bool flat = false);
+// For the kit's table printers: false when t was printed already (one line, indent + "*" and its
+// text form) or lies deeper than the printers go (indent + "..."); true when its entries follow.
+inline constexpr size_t kMaxPrintDepth = 32;
+bool printEntriesOf(const TableRef& t, const std::string& indent, std::unordered_set<const engine::Table*>& shown,
+                    size_t depth, std::vector<std::string>& out);
+// The table at t[name], made (and stored) when t holds none.
+TableRef member(const TableRef& t, std::string_view name);
 // Throws std::runtime_error("cannot serialize a <kind>") for functions and objects.
 std::string serialize(const Value& o);
 
