@@ -66,17 +66,8 @@ const std::vector<std::string> kDefaultExternal = {"classes", "global_lock", "pi
 // and only these, with a notice. Remove a path from here when its module lands.
 const std::set<std::string, std::less<>> kNotYetBuilt = {
     "mirn2/external/classes",
-    "mirn2/external/global_lock",
     "mirn2/external/pixelFont",
-    "mirn2/external/portableRandom",
-    "mirn2/external/proxy",
     "mirn2/external/seededRandom",
-    "mirn2/external/wait",
-    "mirn2/extras/behaviors",
-    "mirn2/extras/composer_helpers",
-    "mirn2/extras/logger",
-    "mirn2/extras/meters",
-    "mirn2/extras/security",
 };
 
 TableRef listOf(const std::vector<std::string>& names) {

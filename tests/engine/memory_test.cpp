@@ -9,6 +9,7 @@
 #include "engine/display.h"
 #include "engine/fonts.h"
 #include "engine/image.h"
+#include "engine/render_cache.h"
 #include "engine/text.h"
 #include "support/headless.h"
 
@@ -22,13 +23,20 @@ TEST(Memory, TextureMemoryCountsRendererTexturesMadeAndFreed) {
   ASSERT_TRUE(img);
   img->setPosition(320, 480);
   app.draw();
-  int64_t with = textureMemory();
-  const auto& tex = *img->texture();
-  EXPECT_EQ(with - before, int64_t{tex.pixelW} * tex.pixelH * 4);
+  // The renderer draws the copy made at the shown size: 100 by 100 device pixels on this phone.
+  EXPECT_EQ(textureMemory() - before, 100 * 100 * 4);
   removeObject(img);
   img.reset();
-  app.draw();
+  render::clearCopies();
   EXPECT_EQ(textureMemory(), before);
+  // Dropping every renderer texture brings the count to nothing.
+  auto again = newImageRect(nullptr, "images/game/ball.png", Dir::Resource, 50, 50);
+  again->setPosition(100, 100);
+  app.draw();
+  EXPECT_GT(textureMemory(), before);
+  releaseRendererTextures();
+  render::clearCopies();
+  EXPECT_EQ(textureMemory(), 0);
   EXPECT_GT(residentMemory(), 1 << 20);
 }
 
