@@ -170,31 +170,24 @@ double num(const std::string& s) {
 // Runs the loop until pred holds, ms of loop time pass or the run is asked to end. On the
 // virtual clock the loop advances a frame at a time while the network gets real time to make
 // progress; on the real clock frames are paced at the frame rate.
-bool runFor(double ms, const std::function<bool()>& pred) {
+bool runFor(double ms, const std::function<bool()>& pred, int minFrames = 0) {
   const double deadline = engine::nowMs() + ms;
   auto done = [&] { return engine::quitRequested() || (pred && pred()); };
   if (engine::loopConfig().virtualClock) {
     engine::http::runUntil([&] { return done() || engine::nowMs() >= deadline; }, 10 * 60 * 1000.0);
     return pred ? pred() : true;
   }
-  const double frameMs = 1000.0 / std::max(1, engine::loopConfig().fps);
-  double next = engine::nowMs();
-  while (!done() && engine::nowMs() < deadline) {
-    double now = engine::nowMs();
-    if (now < next) {
-      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(next - now, 5.0)));
-      continue;
-    }
-    next += frameMs;
-    if (next < now) next = now + frameMs;
-    engine::runFrame();
-  }
+  zv::scriptrun::Clock clock{
+      [] { return engine::nowMs(); },
+      [](double wait) { std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait)); },
+      [] { engine::runFrame(); }};
+  zv::scriptrun::pacedFrames(ms, minFrames, engine::loopConfig().fps, done, clock);
   return pred ? pred() : true;
 }
 
 // Two frames after each input: what an input defers to the next frame (a field's focus move
 // on Return, a deferred call) has then run, on the real clock as on the virtual one.
-void oneFrame() { runFor(2 * 1000.0 / std::max(1, engine::loopConfig().fps), nullptr); }
+void oneFrame() { runFor(2 * 1000.0 / std::max(1, engine::loopConfig().fps), nullptr, 2); }
 
 std::string currentScene() { return engine::scene::getSceneName("current"); }
 

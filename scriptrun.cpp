@@ -1,5 +1,6 @@
 #include "scriptrun.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "engine/value.h"
@@ -67,6 +68,25 @@ bool valid(const Command& c, std::string& why) {
   if (k == "wait-alert") return (n == 2 || (why = "wait-alert MAXMS", false)) && nums(1, 2);
   why = "unknown command '" + k + "'";
   return false;
+}
+
+int pacedFrames(double ms, int minFrames, int fps, const std::function<bool()>& done, const Clock& clock) {
+  const double frameMs = 1000.0 / std::max(1, fps);
+  const double deadline = clock.nowMs() + ms;
+  double next = clock.nowMs();
+  int frames = 0;
+  while (!(done && done()) && (clock.nowMs() < deadline || frames < minFrames)) {
+    double now = clock.nowMs();
+    if (now < next) {
+      clock.sleep(std::min(next - now, 5.0));
+      continue;
+    }
+    next += frameMs;
+    if (next < now) next = now + frameMs;
+    clock.frame();
+    ++frames;
+  }
+  return frames;
 }
 
 }  // namespace zv::scriptrun

@@ -32,3 +32,26 @@ TEST(ScriptRun, MalformedCommandsSayWhy) {
   std::string why;
   EXPECT_FALSE(valid(Command{}, why));
 }
+
+// Frames on the real clock, with a clock the test moves: sleeping and each frame advance it.
+TEST(ScriptRun, PacedFramesRunTheLeastFramesEvenWhenAFrameOutlastsTheWait) {
+  struct Case { double frameCost, ms; int minFrames, frames; } cases[] = {
+      {0, 1000, 0, 30},   // an idle machine: paced at 30 frames a second
+      {0, 66.7, 2, 3},    // two frame-times after an input hold more than two frames
+      {100, 66.7, 2, 2},  // a loaded machine: the first frame outlasts the wait, a second still runs
+      {100, 66.7, 0, 1},
+      {250, 1000, 2, 4},  // the wait itself still ends the run of slow frames
+  };
+  for (const Case& c : cases) {
+    double t = 0;
+    Clock clock{[&] { return t; }, [&](double ms) { t += ms; }, [&] { t += c.frameCost; }};
+    EXPECT_EQ(pacedFrames(c.ms, c.minFrames, 30, nullptr, clock), c.frames)
+        << "frame " << c.frameCost << " ms, wait " << c.ms << " ms, at least " << c.minFrames;
+  }
+  // A condition that holds ends the run at once, before any frame.
+  double t = 0;
+  int frames = 0;
+  Clock clock{[&] { return t; }, [&](double ms) { t += ms; }, [&] { ++frames; }};
+  EXPECT_EQ(pacedFrames(1000, 2, 30, [] { return true; }, clock), 0);
+  EXPECT_EQ(frames, 0);
+}
