@@ -98,7 +98,7 @@ const bool reg = engine::registerModule("mirn2/extras/factoryMgr", [] {
          }));
   using Maker = Value (*)(const Value&, const GroupRef&, double, double, const TableRef&);
   for (auto [n, f] : {std::pair<const char*, Maker>{"new", newObject}, {"newChip", newChip}, {"newPiece", newPiece}})
-    t->set(n, engine::fn([rest, f](const Args& a) {
+    t->set(n, engine::fn([rest, f = f](const Args& a) {
              Args r = rest(a);
              return f(arg(r, 0), mirn::display::asGroup(arg(r, 1)), arg(r, 2).asNumber(0), arg(r, 3).asNumber(0),
                       arg(r, 4).table());

@@ -120,7 +120,7 @@ TableRef moduleTable() {
   auto t = Table::make();
   using Fn = GroupRef (*)(const GroupRef&, double, double, const std::string&, const TableRef&);
   for (auto [name, f] : {std::pair<const char*, Fn>{"horizontal", horizontal}, {"vertical", vertical}, {"grid", grid}})
-    t->set(name, engine::fn([f](const Args& a) {
+    t->set(name, engine::fn([f = f](const Args& a) {
              GroupRef g = std::dynamic_pointer_cast<engine::Group>(engine::arg(a, 0).obj());
              GroupRef out = f(g, engine::arg(a, 1).asNumber(0), engine::arg(a, 2).asNumber(0), engine::arg(a, 3).toString(),
                               engine::arg(a, 4).table());

@@ -174,7 +174,7 @@ void attach(const TableRef& lib) {
       {"presetShareButton", presetShareButton}, {"presetBuyButton", presetBuyButton},
       {"presetURLButton", presetURLButton},     {"presetRateButton", presetRateButton}};
   for (auto [name, b] : builders)
-    lib->set(name, engine::fn([b](const Args& a) -> Value {
+    lib->set(name, engine::fn([b = b](const Args& a) -> Value {
                return Value(ObjRef(b(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6),
                                      arg(a, 7), arg(a, 8), arg(a, 9).table())));
              }));

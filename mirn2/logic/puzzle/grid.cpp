@@ -144,9 +144,9 @@ void addMethods(const ObjRef& cell) {
   const std::pair<const char*, Way> ways[] = {{"Right", Way::Right}, {"Left", Way::Left}, {"Up", Way::Up}, {"Down", Way::Down}};
   for (auto [name, way] : ways) {
     std::string n = name;
-    cell->set("canSlide" + n, Value(engine::fn([way](const Args& a) { return canSlide(engine::arg(a, 0).obj(), way); })));
-    cell->set("slide" + n, Value(engine::fn([way](const Args& a) { slide(engine::arg(a, 0).obj(), way, engine::arg(a, 1).table()); })));
-    cell->set("push" + n, Value(engine::fn([way](const Args& a) { return push(engine::arg(a, 0).obj(), way, engine::arg(a, 1).table()); })));
+    cell->set("canSlide" + n, Value(engine::fn([way = way](const Args& a) { return canSlide(engine::arg(a, 0).obj(), way); })));
+    cell->set("slide" + n, Value(engine::fn([way = way](const Args& a) { slide(engine::arg(a, 0).obj(), way, engine::arg(a, 1).table()); })));
+    cell->set("push" + n, Value(engine::fn([way = way](const Args& a) { return push(engine::arg(a, 0).obj(), way, engine::arg(a, 1).table()); })));
   }
 }
 }  // namespace
