@@ -312,11 +312,11 @@ void printf(const char* fmt, ...) {
 namespace {
 // snprintf of one directive into a text of the size it needs.
 template <typename T>
-std::string cformat(const std::string& spec, T v) {
-  int n = std::snprintf(nullptr, 0, spec.c_str(), v);
+std::string cformat(const std::string& directive, T v) {
+  int n = std::snprintf(nullptr, 0, directive.c_str(), v);
   if (n <= 0) return {};
   std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), spec.c_str(), v);
+  std::snprintf(out.data(), out.size(), directive.c_str(), v);
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -351,11 +351,11 @@ std::string formatValues(std::string_view fmt, const std::vector<Value>& values)
       return out;
     }
     const Value& v = values[next++];
-    std::string spec(fmt.substr(i, j - i));
+    std::string directive(fmt.substr(i, j - i));
     char conv = fmt[j];
     i = j;
     if (conv == 's') {
-      out += cformat(spec + 's', text(v).c_str());
+      out += cformat(directive + 's', text(v).c_str());
       continue;
     }
     if (conv == 'q') {
@@ -374,15 +374,15 @@ std::string formatValues(std::string_view fmt, const std::vector<Value>& values)
     }
     if (v.isNumber()) d = v.asNumber();
     if (std::string_view("diucoxX").find(conv) == std::string_view::npos) {
-      out += cformat(spec + conv, d);
+      out += cformat(directive + conv, d);
       continue;
     }
     if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.2e18) {
       engine::logLine("printf: directive " + std::to_string(next) + " wants a whole number");
       return out;
     }
-    if (conv == 'c') out += cformat(spec + 'c', static_cast<int>(d));
-    else out += cformat(spec + "ll" + (conv == 'i' || conv == 'u' ? 'd' : conv), static_cast<long long>(d));
+    if (conv == 'c') out += cformat(directive + 'c', static_cast<int>(d));
+    else out += cformat(directive + "ll" + (conv == 'i' || conv == 'u' ? 'd' : conv), static_cast<long long>(d));
   }
   return out;
 }
