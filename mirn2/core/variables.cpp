@@ -2,6 +2,7 @@
 #include "mirn2/core/variables.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "engine/modules.h"
 #include "engine/system.h"
@@ -31,6 +32,15 @@ namespace {
 
 bool contains(const std::string& s, const char* piece) { return s.find(piece) != std::string::npos; }
 
+// The layout globals and a layout's fields, as tuples of references in one order.
+auto layoutGlobals() {
+  return std::tie(unusedWidth, unusedHeight, w, h, centerX, centerY, fullw, fullh, left, top, right, bottom);
+}
+auto fieldsOf(Layout& l) {
+  return std::tie(l.unusedWidth, l.unusedHeight, l.w, l.h, l.centerX, l.centerY, l.fullw, l.fullh, l.left, l.top,
+                  l.right, l.bottom);
+}
+
 void publish() {
   std::pair<const char*, Value> all[] = {
       {"unusedWidth", unusedWidth}, {"unusedHeight", unusedHeight}, {"w", w}, {"h", h},
@@ -54,22 +64,35 @@ void publish() {
 
 }  // namespace
 
+Layout layoutOf(const engine::ScreenMetrics& s) {
+  Layout l;
+  l.unusedWidth = s.actualContentWidth - s.contentWidth;
+  l.unusedHeight = s.actualContentHeight - s.contentHeight;
+  l.w = round(s.contentWidth);
+  l.h = round(s.contentHeight);
+  l.centerX = s.contentWidth / 2;
+  l.centerY = s.contentHeight / 2;
+  l.fullw = round(s.actualContentWidth);
+  l.fullh = round(s.actualContentHeight);
+  l.left = round(-l.unusedWidth / 2);
+  l.top = round(-l.unusedHeight / 2);
+  l.right = round(s.contentWidth + l.unusedWidth / 2);
+  l.bottom = round(s.contentHeight + l.unusedHeight / 2);
+  return l;
+}
+
+Layout currentLayout() {
+  Layout l;
+  fieldsOf(l) = layoutGlobals();
+  return l;
+}
+
 void computeVariables() {
   const auto& s = engine::screen();
   const auto& d = engine::device();
 
-  unusedWidth = s.actualContentWidth - s.contentWidth;
-  unusedHeight = s.actualContentHeight - s.contentHeight;
-  w = round(s.contentWidth);
-  h = round(s.contentHeight);
-  centerX = s.contentWidth / 2;
-  centerY = s.contentHeight / 2;
-  fullw = round(s.actualContentWidth);
-  fullh = round(s.actualContentHeight);
-  left = round(-unusedWidth / 2);
-  top = round(-unusedHeight / 2);
-  right = round(s.contentWidth + unusedWidth / 2);
-  bottom = round(s.contentHeight + unusedHeight / 2);
+  Layout l = layoutOf(s);
+  layoutGlobals() = fieldsOf(l);
   orientationName = w > h ? "landscape" : "portrait";
   isLandscape = w > h;
   isPortrait = h > w;

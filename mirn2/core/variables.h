@@ -11,6 +11,7 @@
 #pragma once
 #include <string>
 
+#include "engine/system.h"
 #include "engine/value.h"
 
 namespace mirn {
@@ -27,6 +28,16 @@ extern bool oniPhone4, oniPhone5, oniPhone5c, oniPhone5s, oniPhone6, oniPhone6Pl
     oniPhone6sPlus, oniPhone7, oniPhone7Plus, oniPhone8, oniPhone8Plus, oniPhoneX, oniPhone;
 // In the simulator an iPad Pro is a pixel size of 2048 by 2732.
 extern bool oniPadMini, oniPadAir, oniPadPro, oniPad, onAndroidTablet, onTablet;
+
+// The layout values, computed from a content size as the globals are: unusedWidth and
+// unusedHeight unrounded, centerX and centerY unrounded, the rest rounded half up.
+struct Layout {
+  double unusedWidth = 0, unusedHeight = 0, w = 0, h = 0, centerX = 0, centerY = 0, fullw = 0, fullh = 0,
+         left = 0, top = 0, right = 0, bottom = 0;
+};
+Layout layoutOf(const engine::ScreenMetrics& s);
+// The layout globals as they stand.
+Layout currentLayout();
 
 // Computes every global from the current system (the module's load does this once; tests
 // call it again after engine::setSystem).

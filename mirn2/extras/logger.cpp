@@ -27,29 +27,25 @@ namespace mirn::logger {
 using engine::ObjRef;
 using engine::Table;
 
-namespace {
-
-constexpr double kTextSize = 18;
-
-struct State {
+struct Logger::State {
+  Options o;
   TableRef t;  // the logger table
   bool active = false;
   engine::PrintHandler underlying;
   bool printing = false;  // inside print: a line printed meanwhile goes straight out
   std::string font;
+  Layout own;  // with ownLayout: computed at set-up
   engine::GroupRef front;
   std::shared_ptr<engine::ScrollView> view;
   ObjRef blackout;
   engine::TimerRef guardTimer;
-};
-State& S() {
-  static State s;
-  return s;
-}
 
-void toUnderlying(const std::string& line) {
-  if (S().underlying) S().underlying(line);
-}
+  void toUnderlying(const std::string& line) const {
+    if (underlying) underlying(line);
+  }
+};
+
+namespace {
 
 // One value as the log shows it: tables and JSON text as their flat text.
 std::string logText(const Value& v) {
@@ -71,39 +67,10 @@ std::string logText(const Value& v) {
   return v.toString();
 }
 
-void logLine(const std::string& line) {
-  auto data = S().t->sub("data");
-  data->push(Value(line));
-  while (data->length() > kMaxLines) data->remove(1);
-}
-
 std::string stamp() {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%6.6lld", static_cast<long long>(std::floor(engine::nowMs())));
   return buf;
-}
-
-void printValues(const Args& values) {
-  std::string line;
-  for (size_t i = 0; i < values.size(); ++i) line += (i ? " " : "") + logText(values[i]);
-  logLine(stamp() + " : " + line);
-}
-
-// The global print's lines come here once activated.
-void captured(const std::string& line) {
-  if (S().printing) {  // a line printed while the logger prints: no second round
-    toUnderlying(line);
-    return;
-  }
-  S().printing = true;
-  struct Done {
-    ~Done() { S().printing = false; }
-  } done;
-  try {
-    printValues({Value(line)});
-  } catch (...) {
-  }
-  toUnderlying(line);
 }
 
 bool fontMatches(std::string name) {
@@ -131,53 +98,251 @@ void printTree(const TableRef& t, const std::string& indent, std::unordered_set<
   }
 }
 
-Value doHideFn() {
-  return Value(engine::fn([]() -> Value {
-    auto view = S().view;
-    auto blackout = S().blackout;
-    if (blackout && blackout->isValid() && blackout->alpha() == 1) {
-      blackout->set("tap", Value(engine::fn([] { return true; })));
-      engine::transition::to(Value(blackout), Table::make({{"alpha", 0}, {"time", 300}, {"transition", "inOutSine"}}));
-      engine::transition::to(
-          Value(ObjRef(view)),
-          Table::make({{"y", mirn::top + 0.25 * mirn::fullh},
-                       {"time", 300},
-                       {"transition", "inOutSine"},
-                       {"onComplete", Value(engine::fn([view, blackout] {
-                          if (!view->isValid()) return;
-                          view->toBack();
-                          engine::transition::to(
-                              Value(ObjRef(view)),
-                              Table::make({{"y", mirn::bottom + mirn::fullh},
-                                           {"time", 800},
-                                           {"transition", "inOutSine"},
-                                           {"onComplete", Value(engine::fn([view, blackout] {
-                                              engine::removeObject(blackout);
-                                              engine::removeObject(view);
-                                            }))}}));
-                        }))}}));
-    }
-    S().t->set("isOpen", false);
-    return true;
-  }));
-}
-
-void installFront() {
-  S().front = engine::newGroup(nullptr);
+// Moves the viewer to y over ms with sine in-out easing; then, when given, runs at the end.
+void slide(const ObjRef& view, double y, double ms, const engine::FnRef& then = nullptr) {
+  auto p = Table::make({{"y", y}, {"time", ms}, {"transition", "inOutSine"}});
+  if (then) p->set("onComplete", Value(then));
+  engine::transition::to(Value(view), p);
 }
 
 }  // namespace
 
-TableRef table() {
-  if (!S().t) {
-    S().t = Table::make();
-    S().t->set("activate", engine::fn([] { activate(); }));
-  }
-  return S().t;
+Logger::Logger(Options o) : s_(std::make_unique<State>()) { s_->o = o; }
+Logger::~Logger() = default;
+
+bool Logger::active() const { return s_->active; }
+const std::string& Logger::font() const { return s_->font; }
+const Options& Logger::options() const { return s_->o; }
+Layout Logger::layout() const { return s_->o.ownLayout ? s_->own : currentLayout(); }
+
+TableRef Logger::table() {
+  if (!s_->t) s_->t = Table::make();
+  return s_->t;
 }
 
-bool activated() { return S().active; }
-const std::string& logFont() { return S().font; }
+void Logger::printValues(const Args& values) {
+  std::string line;
+  for (size_t i = 0; i < values.size(); ++i) line += (i ? " " : "") + logText(values[i]);
+  auto data = s_->t->sub("data");
+  data->push(Value(stamp() + " : " + line));
+  while (data->length() > kMaxLines) data->remove(1);
+}
+
+// The global print's lines come here once captured.
+void Logger::captured(const std::string& line) {
+  if (s_->printing) {  // a line printed while the logger prints: no second round
+    s_->toUnderlying(line);
+    return;
+  }
+  s_->printing = true;
+  struct Done {
+    State& s;
+    ~Done() { s.printing = false; }
+  } done{*s_};
+  try {
+    printValues({Value(line)});
+  } catch (...) {
+  }
+  s_->toUnderlying(line);
+}
+
+void Logger::print(const Args& values) {
+  if (!s_->active) return;
+  bool was = s_->printing;
+  s_->printing = true;
+  try {
+    printValues(values);
+  } catch (...) {
+  }
+  s_->printing = was;
+  // The print in place at set-up gets the call's values, joined as the script print does.
+  std::string line;
+  for (size_t i = 0; i < values.size(); ++i) line += (i ? "\t" : "") + (values[i].isString() ? values[i].asString() : values[i].toString());
+  s_->toUnderlying(line);
+}
+
+void Logger::purge() {
+  if (s_->active) s_->t->set("data", Value(Table::make()));
+}
+
+void Logger::dump(const TableRef& t, double padding, const std::string& marker) {
+  auto entries = t ? t->pairs() : std::vector<std::pair<Value, Value>>{};
+  auto text = [](const Value& v) { return v.isString() ? v.asString() : v.toString(); };
+  std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) { return text(a.first) < text(b.first); });
+  print({Value("Table Dump:")});
+  print({Value("-----")});
+  for (auto& [k, v] : entries)
+    print({Value(string_rpad(text(k) + " (" + k.typeName() + ")", padding) + " == " +
+                 string_rpad(text(v) + " (" + v.typeName() + ")", padding))});
+  if (entries.empty()) print({Value("empty")});
+  print({Value(marker + "-----\n")});
+}
+
+void Logger::print_r(const Value& v) {
+  if (!v.isTable()) {
+    print({Value(" " + (v.isString() ? v.asString() : v.toString()))});
+    return;
+  }
+  std::vector<std::string> lines{v.toString() + " {"};
+  std::unordered_set<const Table*> shown;
+  printTree(v.table(), " ", shown, 0, lines);
+  lines.push_back("}");
+  for (auto& l : lines) print({Value(l)});
+}
+
+Value Logger::makeHide() {
+  return Value(engine::fn([this]() -> Value {
+    auto view = s_->view;
+    auto blackout = s_->blackout;
+    const Layout L = layout();
+    if (blackout && blackout->isValid() && blackout->alpha() == 1) {
+      blackout->set("tap", Value(engine::fn([] { return true; })));
+      engine::transition::to(Value(blackout), Table::make({{"alpha", 0}, {"time", 300}, {"transition", "inOutSine"}}));
+      slide(view, L.top + 0.25 * L.fullh, 300, engine::fn([view, blackout, L] {
+              if (!view->isValid()) return;
+              view->toBack();
+              slide(view, L.bottom + L.fullh, 800, engine::fn([view, blackout] {
+                      engine::removeObject(blackout);
+                      engine::removeObject(view);
+                    }));
+            }));
+    }
+    s_->t->set("isOpen", false);
+    return true;
+  }));
+}
+
+void Logger::hide() {
+  Value h = s_->t ? s_->t->get("doHide") : Value();
+  s_->toUnderlying("logger.hide()\t" + h.toString());
+  if (h.isFunction()) h();
+}
+
+void Logger::show() {
+  State* s = s_.get();
+  if (!s->active || s->t->flag("ignoringOpenHide")) return;
+  s->t->set("ignoringOpenHide", true);
+  s->guardTimer = engine::performWithDelay(kShowGuardMs, [s] { s->t->set("ignoringOpenHide", false); });
+  if (s->t->flag("isOpen")) {
+    hide();
+    return;
+  }
+  s->t->set("isOpen", true);
+  showCurrentLogs(s->t->get("data"));
+}
+
+void Logger::showCurrentLogs(const Value& content) {
+  if (!s_->active) return;
+  engine::removeObject(s_->front);
+  s_->front = engine::newGroup(nullptr);
+  auto front = s_->front;
+  const Layout L = layout();
+
+  TableRef lines;
+  if (content.isTable()) {
+    lines = toString_old(content, true);
+  } else {
+    std::string s = content.isString() ? content.asString() : content.toString();
+    engine::PrintHandler quiet = engine::setPrintHandler({});
+    Value d = engine::json::decode(s);
+    engine::setPrintHandler(quiet);
+    lines = d.isNil() ? Table::list({Value(s)}) : toString_old(d, true);
+  }
+
+  engine::ScrollViewOptions o;
+  o.width = L.fullw - 100;
+  o.height = L.fullh - 100;
+  o.topPadding = o.bottomPadding = o.leftPadding = o.rightPadding = 15;
+  o.horizontalScrollDisabled = true;
+  o.x = L.centerX;
+  o.y = L.bottom + L.fullh;
+  auto view = engine::newScrollView(front, o);
+  view->toBack();
+  double wrap = o.width - o.leftPadding - o.rightPadding - 60;
+  double y = 0;
+  for (const Value& l : lines->listPart()) {
+    engine::TextOptions to;
+    to.text = l.isString() ? l.asString() : l.toString();
+    to.width = wrap;
+    to.font = s_->font.empty() ? engine::kSystemFont : s_->font;
+    to.fontSize = s_->o.textSize;
+    auto text = engine::newText(nullptr, to);
+    text->setAnchorX(0);
+    text->setAnchorY(0);
+    text->setFillColor({0, 0, 0, 1});
+    view->insert(text);
+    text->setPosition(30, y);
+    y += text->height();
+  }
+  if (y > o.height) view->scrollTo("bottom", 1500);
+
+  auto blackout = engine::newRect(front, L.centerX, L.centerY, L.fullw, L.fullh);
+  blackout->setFillColor({0, 0, 0, 0.6f});
+  blackout->setAlpha(0);
+  blackout->setHitTestable(true);
+  blackout->set("touch", Value(engine::fn([] { return true; })));
+  blackout->addEventListener("touch", Value(ObjRef(blackout)));
+  Value doHide = makeHide();
+  blackout->set("tap", Value(engine::fn([doHide] { return doHide(); })));
+  blackout->addEventListener("tap", Value(ObjRef(blackout)));
+  s_->view = view;
+  s_->blackout = blackout;
+  s_->t->set("doHide", doHide);
+
+  std::weak_ptr<engine::ScrollView> weakView = view;
+  std::weak_ptr<engine::DisplayObject> weakBlackout = blackout;
+  slide(view, L.top + 0.25 * L.fullh, 800, engine::fn([weakView, weakBlackout, L] {
+          auto v = weakView.lock();
+          auto b = weakBlackout.lock();
+          if (!v || !v->isValid()) return;
+          v->toFront();
+          slide(v, L.centerY, 300);
+          if (b && b->isValid()) engine::transition::to(Value(b), Table::make({{"alpha", 1}}));
+        }));
+}
+
+void Logger::setUp() {
+  auto t = table();
+  if (s_->active) return;
+  State* s = s_.get();
+  if (s->o.ownLayout) s->own = layoutOf(engine::screen());
+  auto lib = library("table");
+  lib->set("toString", engine::fn([](const Args& a) { return tbl::toString(engine::arg(a, 0), engine::arg(a, 1).truthy()); }));
+  lib->set("toString_old", engine::fn([](const Args& a) {
+             return Value(toString_old(engine::arg(a, 0), engine::arg(a, 1).truthy()));
+           }));
+  setGlobal("string_rpad", Value(engine::fn([](const Args& a) {
+              Value ch = engine::arg(a, 2);
+              return string_rpad(engine::arg(a, 0).toString(), engine::arg(a, 1).asNumber(), ch.isNil() ? " " : ch.toString());
+            })));
+  t->set("dump", engine::fn([this](const Args& a) {
+           Value pad = engine::arg(a, 1), marker = engine::arg(a, 2);
+           dump(engine::arg(a, 0).table(), pad.isNil() ? 30 : pad.asNumber(), marker.isNil() ? "" : marker.toString());
+         }));
+  t->set("print_r", engine::fn([this](const Args& a) { print_r(engine::arg(a, 0)); }));
+  s->underlying = engine::printHandler();
+  s->font = pickLogFont(engine::systemFontNames());
+  t->set("data", Value(Table::make()));
+  t->set("purge", engine::fn([this] { purge(); }));
+  t->set("hide", engine::fn([this] { hide(); }));
+  s->front = engine::newGroup(nullptr);
+  engine::runtime().add("enterFrame", Value(engine::fn([s] {
+                          if (s->front && s->front->isValid()) s->front->toFront();
+                        })));
+  t->set("showCurrentLogs", engine::fn([this](const Args& a) { showCurrentLogs(engine::arg(a, 0)); }));
+  t->set("isOpen", false);
+  t->set("ignoringOpenHide", false);
+  t->set("show", engine::fn([this] { show(); }));
+  engine::runtime().add("unhandledError", Value(engine::fn([this](const Args& a) {
+                          print({Value("unhandledError:\n"), engine::arg(a, 0).get("errorMessage")});
+                          return false;  // not claimed: the engine's own handling goes on
+                        })));
+  t->set("print", engine::fn([this](const Args& a) { print(a); }));
+  s->active = true;
+  if (s->o.capturePrint) engine::setPrintHandler([this](const std::string& line) { captured(line); });
+}
+
+// ---- shared helpers ----
 
 std::string pickLogFont(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -197,180 +362,24 @@ TableRef toString_old(const Value& t, bool flat) {
   return out;
 }
 
-void print(const Args& values) {
-  if (!S().active) return;
-  bool was = S().printing;
-  S().printing = true;
-  try {
-    printValues(values);
-  } catch (...) {
-  }
-  S().printing = was;
-  // The print in place before activation gets the call's values, joined as the script print does.
-  std::string line;
-  for (size_t i = 0; i < values.size(); ++i) line += (i ? "\t" : "") + (values[i].isString() ? values[i].asString() : values[i].toString());
-  toUnderlying(line);
+// ---- the kit's logger ----
+
+Logger& kitLogger() {
+  static Logger l(Options{});
+  return l;
 }
 
-void purge() {
-  if (S().active) S().t->set("data", Value(Table::make()));
-}
-
-void dump(const TableRef& t, double padding, const std::string& marker) {
-  auto entries = t ? t->pairs() : std::vector<std::pair<Value, Value>>{};
-  auto text = [](const Value& v) { return v.isString() ? v.asString() : v.toString(); };
-  std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) { return text(a.first) < text(b.first); });
-  print({Value("Table Dump:")});
-  print({Value("-----")});
-  for (auto& [k, v] : entries)
-    print({Value(string_rpad(text(k) + " (" + k.typeName() + ")", padding) + " == " +
-                 string_rpad(text(v) + " (" + v.typeName() + ")", padding))});
-  if (entries.empty()) print({Value("empty")});
-  print({Value(marker + "-----\n")});
-}
-
-void print_r(const Value& v) {
-  if (!v.isTable()) {
-    print({Value(" " + (v.isString() ? v.asString() : v.toString()))});
-    return;
-  }
-  std::vector<std::string> lines{v.toString() + " {"};
-  std::unordered_set<const Table*> shown;
-  printTree(v.table(), " ", shown, 0, lines);
-  lines.push_back("}");
-  for (auto& l : lines) print({Value(l)});
-}
-
-void hide() {
-  Value h = S().t ? S().t->get("doHide") : Value();
-  toUnderlying("logger.hide()\t" + h.toString());
-  if (h.isFunction()) h();
-}
-
-void show() {
-  if (!S().active || S().t->flag("ignoringOpenHide")) return;
-  S().t->set("ignoringOpenHide", true);
-  S().guardTimer = engine::performWithDelay(kShowGuardMs, [] { S().t->set("ignoringOpenHide", false); });
-  if (S().t->flag("isOpen")) {
-    hide();
-    return;
-  }
-  S().t->set("isOpen", true);
-  showCurrentLogs(S().t->get("data"));
-}
-
-void showCurrentLogs(const Value& content) {
-  if (!S().active) return;
-  engine::removeObject(S().front);
-  installFront();
-  auto front = S().front;
-
-  TableRef lines;
-  if (content.isTable()) {
-    lines = toString_old(content, true);
-  } else {
-    std::string s = content.isString() ? content.asString() : content.toString();
-    engine::PrintHandler quiet = engine::setPrintHandler({});
-    Value d = engine::json::decode(s);
-    engine::setPrintHandler(quiet);
-    lines = d.isNil() ? Table::list({Value(s)}) : toString_old(d, true);
-  }
-
-  engine::ScrollViewOptions o;
-  o.width = mirn::fullw - 100;
-  o.height = mirn::fullh - 100;
-  o.topPadding = o.bottomPadding = o.leftPadding = o.rightPadding = 15;
-  o.horizontalScrollDisabled = true;
-  o.x = mirn::centerX;
-  o.y = mirn::bottom + mirn::fullh;
-  auto view = engine::newScrollView(front, o);
-  view->toBack();
-  double wrap = o.width - o.leftPadding - o.rightPadding - 60;
-  double y = 0;
-  for (const Value& l : lines->listPart()) {
-    engine::TextOptions to;
-    to.text = l.isString() ? l.asString() : l.toString();
-    to.width = wrap;
-    to.font = S().font.empty() ? engine::kSystemFont : S().font;
-    to.fontSize = kTextSize;
-    auto text = engine::newText(nullptr, to);
-    text->setAnchorX(0);
-    text->setAnchorY(0);
-    text->setFillColor({0, 0, 0, 1});
-    view->insert(text);
-    text->setPosition(30, y);
-    y += text->height();
-  }
-  if (y > o.height) view->scrollTo("bottom", 1500);
-
-  auto blackout = engine::newRect(front, mirn::centerX, mirn::centerY, mirn::fullw, mirn::fullh);
-  blackout->setFillColor({0, 0, 0, 0.6f});
-  blackout->setAlpha(0);
-  blackout->setHitTestable(true);
-  blackout->set("touch", Value(engine::fn([] { return true; })));
-  blackout->addEventListener("touch", Value(ObjRef(blackout)));
-  Value doHide = doHideFn();
-  blackout->set("tap", Value(engine::fn([doHide] { return doHide(); })));
-  blackout->addEventListener("tap", Value(ObjRef(blackout)));
-  S().view = view;
-  S().blackout = blackout;
-  S().t->set("doHide", doHide);
-
-  std::weak_ptr<engine::ScrollView> weakView = view;
-  std::weak_ptr<engine::DisplayObject> weakBlackout = blackout;
-  engine::transition::to(
-      Value(ObjRef(view)),
-      Table::make({{"y", mirn::top + 0.25 * mirn::fullh},
-                   {"time", 800},
-                   {"transition", "inOutSine"},
-                   {"onComplete", Value(engine::fn([weakView, weakBlackout] {
-                      auto v = weakView.lock();
-                      auto b = weakBlackout.lock();
-                      if (!v || !v->isValid()) return;
-                      v->toFront();
-                      engine::transition::to(Value(ObjRef(v)),
-                                             Table::make({{"y", mirn::centerY}, {"time", 300}, {"transition", "inOutSine"}}));
-                      if (b && b->isValid()) engine::transition::to(Value(b), Table::make({{"alpha", 1}}));
-                    }))}}));
+TableRef table() {
+  Logger& l = kitLogger();
+  TableRef t = l.table();
+  if (!l.active() && t->get("activate").isNil()) t->set("activate", engine::fn([] { activate(); }));
+  return t;
 }
 
 void activate() {
-  auto t = table();
-  if (S().active) return;
-  // The table library's toString stays the kit's own (the same layout); the old list form and
-  // the global rpad come with the logger.
-  library("table")->set("toString_old", engine::fn([](const Args& a) {
-                          return Value(toString_old(engine::arg(a, 0), engine::arg(a, 1).truthy()));
-                        }));
-  setGlobal("string_rpad", Value(engine::fn([](const Args& a) {
-              Value ch = engine::arg(a, 2);
-              return string_rpad(engine::arg(a, 0).toString(), engine::arg(a, 1).asNumber(), ch.isNil() ? " " : ch.toString());
-            })));
-  t->set("dump", engine::fn([](const Args& a) {
-           Value pad = engine::arg(a, 1), marker = engine::arg(a, 2);
-           dump(engine::arg(a, 0).table(), pad.isNil() ? 30 : pad.asNumber(), marker.isNil() ? "" : marker.toString());
-         }));
-  t->set("print_r", engine::fn([](const Args& a) { print_r(engine::arg(a, 0)); }));
-  S().underlying = engine::printHandler();
-  S().font = pickLogFont(engine::systemFontNames());
-  t->set("data", Value(Table::make()));
-  t->set("purge", engine::fn([] { purge(); }));
-  t->set("hide", engine::fn([] { hide(); }));
-  installFront();
-  engine::runtime().add("enterFrame", Value(engine::fn([] {
-                          if (S().front && S().front->isValid()) S().front->toFront();
-                        })));
-  t->set("showCurrentLogs", engine::fn([](const Args& a) { showCurrentLogs(engine::arg(a, 0)); }));
-  t->set("isOpen", false);
-  t->set("ignoringOpenHide", false);
-  t->set("show", engine::fn([] { show(); }));
-  engine::runtime().add("unhandledError", Value(engine::fn([](const Args& a) {
-                          print({Value("unhandledError:\n"), engine::arg(a, 0).get("errorMessage")});
-                          return false;  // not claimed: the engine's own handling goes on
-                        })));
-  t->set("print", engine::fn([](const Args& a) { print(a); }));
-  S().active = true;
-  engine::setPrintHandler(captured);
+  TableRef t = table();
+  if (kitLogger().active()) return;
+  kitLogger().setUp();
   t->set("activate", engine::fn([] {}));
 }
 
