@@ -1,8 +1,16 @@
 // Cost of the engine's table hot path (get, set, iteration on tables without hooks) and of
 // a frame with 10,000 live timers. Plain timing loops; prints the median of repeated runs.
+//
+//   bench_table_timer_bench [case [runs]]
+//
+// With a case (get-hit, get-miss, set-existing, set-new, iterate, timers) only that one runs,
+// `runs` times (default 31): counting instructions under a simulator at two run counts and
+// taking the difference gives the cost of the case alone, set-up excluded.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,7 +41,10 @@ volatile double sink = 0;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const char* only = argc > 1 ? argv[1] : nullptr;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 31;
+  auto wanted = [&](const char* name) { return !only || std::strcmp(only, name) == 0; };
   setPrintHandler([](const std::string&) {});
   initLoop({30, true});
 
@@ -45,38 +56,39 @@ int main() {
   auto list = Table::make();
   for (int i = 1; i <= 256; ++i) list->set(i, static_cast<double>(i));
 
-  double getHit = medianNs(31, 2000, 64, [&] {
+  double getHit = !wanted("get-hit") ? 0 : medianNs(runs, 2000, 64, [&] {
     double s = 0;
     for (auto& n : names) s += rec->get(n).asNumber();
     for (int i = 1; i <= 32; ++i) s += list->get(i).asNumber();
     sink = s;
   });
   Value missing("absent");
-  double getMiss = medianNs(31, 2000, 64, [&] {
+  double getMiss = !wanted("get-miss") ? 0 : medianNs(runs, 2000, 64, [&] {
     double s = 0;
     for (int i = 0; i < 64; ++i) s += rec->get(missing).isNil() ? 1 : 0;
     sink = s;
   });
-  double setExisting = medianNs(31, 2000, 64, [&] {
+  double setExisting = !wanted("set-existing") ? 0 : medianNs(runs, 2000, 64, [&] {
     for (auto& n : names) rec->set(n, 2.0);
     for (int i = 1; i <= 32; ++i) list->set(i, 3.0);
   });
-  double setNew = medianNs(31, 200, 64, [&] {
+  double setNew = !wanted("set-new") ? 0 : medianNs(runs, 200, 64, [&] {
     auto t = Table::make();
     for (auto& n : names) t->set(n, 1.0);
     for (int i = 1; i <= 32; ++i) t->set(i, 1.0);
   });
-  double iterate = medianNs(31, 500, 288, [&] {
+  double iterate = !wanted("iterate") ? 0 : medianNs(runs, 500, 288, [&] {
     double s = 0;
     rec->each([&](const Value&, const Value& v) { s += v.asNumber(); });
     list->each([&](const Value&, const Value& v) { s += v.asNumber(); });
     sink = s;
   });
-  std::printf("table get (hit)          median %8.2f ns/op\n", getHit);
-  std::printf("table get (missing key)  median %8.2f ns/op\n", getMiss);
-  std::printf("table set (existing key) median %8.2f ns/op\n", setExisting);
-  std::printf("table set (new key)      median %8.2f ns/op\n", setNew);
-  std::printf("table iteration          median %8.2f ns/entry\n", iterate);
+  if (wanted("get-hit")) std::printf("table get (hit)          median %8.2f ns/op\n", getHit);
+  if (wanted("get-miss")) std::printf("table get (missing key)  median %8.2f ns/op\n", getMiss);
+  if (wanted("set-existing")) std::printf("table set (existing key) median %8.2f ns/op\n", setExisting);
+  if (wanted("set-new")) std::printf("table set (new key)      median %8.2f ns/op\n", setNew);
+  if (wanted("iterate")) std::printf("table iteration          median %8.2f ns/entry\n", iterate);
+  if (!wanted("timers")) return 0;
 
   // 10,000 live repeating timers at 30 fps on the virtual clock: the time a frame (its timer
   // passes and stages) takes, first with periods of 1 ms to 10 s (a few hundred firings per
