@@ -248,15 +248,10 @@ Value Table::get(int index) const {
   return index_.empty() && !hooks_ ? Value() : get(Value(index));
 }
 
-Value Table::rawGet(const Value& key) const {
-  if (size_t i = listIndex(key); i && i <= list_.size()) return list_[i - 1];
+const Value* Table::slot(const Value& key) const {
+  if (size_t i = listIndex(key); i && i <= list_.size()) return &list_[i - 1];
   auto it = index_.find(key);
-  return it == index_.end() ? Value() : hash_[it->second].second;
-}
-
-TableHooks& Table::ensureHooks() {
-  if (!hooks_) hooks_ = std::make_unique<TableHooks>();
-  return *hooks_;
+  return it == index_.end() ? nullptr : &hash_[it->second].second;
 }
 
 // Kept out of line and cold, so the read path of plain tables stays as short as it was.
@@ -294,13 +289,6 @@ void Table::migrateFromHash() {
     eraseHash(k);
     list_.push_back(std::move(v));
   }
-}
-
-void Table::rawSet(const Value& key, Value v) {
-  // The plain set with the hooks put aside: nothing the set does can reach a handler.
-  auto hooks = std::move(hooks_);
-  set(key, std::move(v));
-  hooks_ = std::move(hooks);
 }
 
 [[gnu::cold, gnu::noinline]] bool Table::newKeyHandled(const Value& key, Value& v) {

@@ -230,6 +230,7 @@ class Table : public std::enable_shared_from_this<Table> {
   void eraseHash(const Value& key);
   bool newKeyHandled(const Value& key, Value& v);  // hooks present: hands a new key to newIndex
   Value missing(const Value& key) const;  // a read that found nothing, with hooks present
+  const Value* slot(const Value& key) const;  // the stored value, nullptr when absent
   std::vector<Value> list_;
   std::vector<std::pair<Value, Value>> hash_;  // tombstones hold nil values
   std::unordered_map<Value, size_t, ValueHash> index_;
