@@ -238,14 +238,14 @@ Value Table::get(const Value& key) const {
     auto it = index_.find(key);
     if (it != index_.end()) return hash_[it->second].second;
   }
-  if (__builtin_expect(hooks_ != nullptr, 0)) [[unlikely]]
+  if (hooked_) [[unlikely]]
     return missing(key);
   return Value();
 }
 
 Value Table::get(int index) const {
   if (index >= 1 && static_cast<size_t>(index) <= list_.size()) return list_[index - 1];
-  return index_.empty() && !hooks_ ? Value() : get(Value(index));
+  return index_.empty() && !hooked_ ? Value() : get(Value(index));
 }
 
 const Value* Table::slot(const Value& key) const {
@@ -256,8 +256,9 @@ const Value* Table::slot(const Value& key) const {
 
 // Kept out of line and cold, so the read path of plain tables stays as short as it was.
 [[gnu::cold, gnu::noinline]] Value Table::missing(const Value& key) const {
-  if (!hooks_->index || !hooks_->index->call) return Value();
-  FnRef h = hooks_->index;  // the handler may replace the hooks
+  const TableHooks* hooks = hooksOf();
+  if (!hooks || !hooks->index || !hooks->index->call) return Value();
+  FnRef h = hooks->index;  // the handler may replace the hooks
   auto self = std::const_pointer_cast<Table>(weak_from_this().lock());
   return h->call(Args{Value(self), key});
 }
@@ -292,8 +293,9 @@ void Table::migrateFromHash() {
 }
 
 [[gnu::cold, gnu::noinline]] bool Table::newKeyHandled(const Value& key, Value& v) {
-  if (!hooks_->newIndex || !hooks_->newIndex->call) return false;
-  FnRef h = hooks_->newIndex;  // the handler may replace the hooks
+  const TableHooks* hooks = hooksOf();
+  if (!hooks || !hooks->newIndex || !hooks->newIndex->call) return false;
+  FnRef h = hooks->newIndex;  // the handler may replace the hooks
   h->call(Args{Value(weak_from_this().lock()), key, std::move(v)});
   return true;
 }
@@ -321,7 +323,7 @@ void Table::set(const Value& key, Value v) {
   }
   // A key the table does not hold yet goes to the new-key handler when there is one.
   if (i == list_.size() + 1 && !v.isNil()) {
-    if (hooks_ && newKeyHandled(key, v)) return;
+    if (hooked_ && newKeyHandled(key, v)) return;
     eraseHash(key);
     list_.push_back(std::move(v));
     migrateFromHash();
@@ -336,7 +338,7 @@ void Table::set(const Value& key, Value v) {
     hash_[it->second].second = std::move(v);
     return;
   }
-  if (hooks_ && newKeyHandled(key, v)) return;
+  if (hooked_ && newKeyHandled(key, v)) return;
   index_[key] = hash_.size();
   hash_.emplace_back(key, std::move(v));
   ++hashLive_;

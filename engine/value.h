@@ -153,6 +153,13 @@ struct TableHooks {
 class Table : public std::enable_shared_from_this<Table> {
  public:
   Table() = default;
+  // Shared by reference only: a copy would have no say over the original's hooks.
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+  ~Table() {
+    if (hooked_) [[unlikely]]
+      dropHooks();
+  }
   static TableRef make() { return std::make_shared<Table>(); }
   // make({{"x", 1}, {"y", 2}}) builds a record; list({1, 2, 3}) builds a list.
   static TableRef make(std::initializer_list<std::pair<Value, Value>> kv);
@@ -177,7 +184,7 @@ class Table : public std::enable_shared_from_this<Table> {
   void rawSet(const Value& key, Value v);
   // The table's hooks, made empty on first use; nullptr from hooks() while it has none.
   TableHooks& ensureHooks();
-  const TableHooks* hooks() const { return hooks_.get(); }
+  const TableHooks* hooks() const { return hooked_ ? hooksOf() : nullptr; }
 
   // Typed reads with a default for a missing or mistyped field.
   double num(std::string_view key, double def = 0) const;
@@ -231,13 +238,16 @@ class Table : public std::enable_shared_from_this<Table> {
   bool newKeyHandled(const Value& key, Value& v);  // hooks present: hands a new key to newIndex
   Value missing(const Value& key) const;  // a read that found nothing, with hooks present
   const Value* slot(const Value& key) const;  // the stored value, nullptr when absent
+  TableHooks* hooksOf() const;                 // the hooks kept aside for this table
+  void dropHooks() noexcept;
   std::vector<Value> list_;
   std::vector<std::pair<Value, Value>> hash_;  // tombstones hold nil values
   std::unordered_map<Value, size_t, ValueHash> index_;
-  std::unique_ptr<TableHooks> hooks_;  // nullptr for the plain tables nearly all are; beside index_,
-                                       // which a read that misses has just touched
   size_t hashLive_ = 0;
   mutable int visiting_ = 0;  // each() calls in progress
+  // Whether the table has hooks. It sits in what was padding, and the hooks themselves are kept
+  // aside (engine/table_hooks.cpp), so plain tables, nearly all of them, are no bigger for it.
+  bool hooked_ = false;
 };
 
 // Writes a field of a table, or a property of a display object (native first, then its own
