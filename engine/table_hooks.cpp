@@ -1,9 +1,9 @@
 // Table hooks: where they are kept, their set-up, and the raw read and write the handlers use
 // to pass them by.
 //
-// A table with hooks has its hooked_ flag set and its TableHooks in a map keyed by the table,
-// so plain tables carry nothing for them but that flag in their padding. The map is shared by
-// every thread that makes tables, so it is guarded; only tables with hooks ever reach it.
+// A table with hooks has its TableHooks in a map keyed by the table, so plain tables carry
+// nothing for them but two flags in their padding. The map is shared by every thread that makes
+// tables, so it is guarded; only tables with hooks ever reach it.
 //
 // This code lives apart from value.cpp on purpose. There, the raw read's extra copies of a
 // Value tipped the compiler's inlining budget: it stopped inlining the Value copy into the list
@@ -58,6 +58,7 @@ TableHooks& Table::ensureHooks() {
   std::lock_guard<std::mutex> lock(s.mutex);
   auto& slot = s.byTable[this];
   if (!slot) slot = std::make_unique<TableHooks>();
+  hooksKept_ = true;
   hooked_ = true;
   return *slot;
 }

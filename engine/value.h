@@ -157,7 +157,7 @@ class Table : public std::enable_shared_from_this<Table> {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
   ~Table() {
-    if (hooked_) [[unlikely]]
+    if (hooksKept_) [[unlikely]]
       dropHooks();
   }
   static TableRef make() { return std::make_shared<Table>(); }
@@ -245,9 +245,11 @@ class Table : public std::enable_shared_from_this<Table> {
   std::unordered_map<Value, size_t, ValueHash> index_;
   size_t hashLive_ = 0;
   mutable int visiting_ = 0;  // each() calls in progress
-  // Whether the table has hooks. It sits in what was padding, and the hooks themselves are kept
-  // aside (engine/table_hooks.cpp), so plain tables, nearly all of them, are no bigger for it.
+  // Whether the table has hooks (hooksKept_), and whether they act now (hooked_: not while a raw
+  // write runs). Both sit in what was padding, and the hooks themselves are kept aside
+  // (engine/table_hooks.cpp), so plain tables, nearly all of them, are no bigger for them.
   bool hooked_ = false;
+  bool hooksKept_ = false;
 };
 
 // Writes a field of a table, or a property of a display object (native first, then its own

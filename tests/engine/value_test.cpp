@@ -225,6 +225,31 @@ TEST(TableHooks, NewKeyAndMissingKeyHandlersSeeOnlyWhatTheyShould) {
   EXPECT_EQ(Table::make()->hooks(), nullptr);
 }
 
+TEST(TableHooks, LeaveWithTheirTable) {
+  // The handlers of a table go when it does, even when they hold the last reference to another
+  // table with hooks, and a table made in its place starts plain.
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> seen = token;
+  auto inner = Table::make();
+  inner->ensureHooks().index = fn([token] { return Value("inner"); });
+  token.reset();
+  std::weak_ptr<Table> innerGone = inner;
+  auto outer = Table::make();
+  outer->ensureHooks().newIndex = fn([inner](const Args&) {});
+  inner.reset();
+  EXPECT_FALSE(innerGone.expired());
+  outer.reset();
+  EXPECT_TRUE(innerGone.expired());
+  EXPECT_TRUE(seen.expired());
+  for (int i = 0; i < 8; ++i) {
+    auto t = Table::make();
+    EXPECT_EQ(t->hooks(), nullptr);
+    EXPECT_TRUE(t->get("absent").isNil());
+    t->set("x", 1);
+    EXPECT_EQ(t->get("x"), Value(1));
+  }
+}
+
 TEST(TableHooks, AHandlerErrorReachesTheWriter) {
   auto t = Table::make();
   t->ensureHooks().newIndex = fn([](const Args&) -> Value { throw std::runtime_error("locked"); });
