@@ -1,5 +1,6 @@
-// Window and headless front ends. The window draws the device-sized frame into a target
-// texture and letterboxes it; the headless one draws straight into a memory surface.
+// Window and headless front ends. The window draws the device-sized frame straight into
+// itself when its output has that size, and otherwise into a target texture that it
+// letterboxes; the headless one draws straight into a memory surface.
 #include "engine/frontend.h"
 
 #include <algorithm>
@@ -55,11 +56,10 @@ class HeadlessBackend : public RenderBackend {
 
 class WindowBackend : public RenderBackend {
  public:
-  WindowBackend(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, int pw, int ph)
-      : window_(w), renderer_(r), target_(t), pw_(pw), ph_(ph) {}
+  WindowBackend(SDL_Window* w, SDL_Renderer* r, int pw, int ph) : window_(w), renderer_(r), pw_(pw), ph_(ph) {}
   ~WindowBackend() override {
     releaseRendererTextures();
-    SDL_DestroyTexture(target_);
+    if (target_) SDL_DestroyTexture(target_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
   }
@@ -67,21 +67,31 @@ class WindowBackend : public RenderBackend {
   int pixelWidth() const override { return pw_; }
   int pixelHeight() const override { return ph_; }
   bool isWindow() const override { return true; }
-  bool beginFrame() override { return SDL_SetRenderTarget(renderer_, target_) == 0; }
-  void endFrame() override {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_Rect dst = letterbox();
-    SDL_RenderCopy(renderer_, target_, nullptr, &dst);
-    SDL_RenderPresent(renderer_);
-  }
-  bool readPixels(const SDL_Rect& r, std::vector<uint8_t>& rgba) override {
-    if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > pw_ || r.y + r.h > ph_) return false;
+  bool beginFrame() override {
+    fit();
     if (SDL_SetRenderTarget(renderer_, target_) != 0) return false;
+    held_ = true;
+    return true;
+  }
+  void endFrame() override {
+    if (target_) {
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      SDL_Rect dst = letterbox();
+      SDL_RenderCopy(renderer_, target_, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+    if (!target_) held_ = false;  // the back buffer is undefined after a present
+  }
+  bool frameHeld() const override { return held_; }
+  bool readPixels(const SDL_Rect& r, std::vector<uint8_t>& rgba) override {
+    if (!held_ || r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > pw_ || r.y + r.h > ph_) return false;
+    SDL_Texture* prev = SDL_GetRenderTarget(renderer_);
+    if (prev != target_ && SDL_SetRenderTarget(renderer_, target_) != 0) return false;
     rgba.resize(static_cast<size_t>(r.w) * r.h * 4);
     bool ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, rgba.data(), r.w * 4) == 0;
-    SDL_SetRenderTarget(renderer_, nullptr);
+    if (prev != target_) SDL_SetRenderTarget(renderer_, prev);
     return ok;
   }
   void pollEvents() override {
@@ -89,9 +99,42 @@ class WindowBackend : public RenderBackend {
     while (SDL_PollEvent(&e)) handle(e);
   }
 
+  // Draws straight into the window when its output is exactly the frame's size; otherwise
+  // into a frame-sized target texture that endFrame letterboxes. A switch either way leaves
+  // nothing of the last frame to read or show, so it marks the frame dirty.
+  void fit() {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ow == fitW_ && oh == fitH_) return;
+    fitW_ = ow;
+    fitH_ = oh;
+    bool direct = ow == pw_ && oh == ph_;
+    if (direct == (target_ == nullptr) && !targetFailed_) return;
+    held_ = false;
+    markDirty();
+    if (direct) {
+      SDL_SetRenderTarget(renderer_, nullptr);
+      if (target_) SDL_DestroyTexture(target_);
+      target_ = nullptr;
+      targetFailed_ = false;
+      return;
+    }
+    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, pw_, ph_);
+    if (!target_) {
+      // Drawn unscaled at the window's top left until the window has the frame's size again.
+      if (!targetFailed_) logLine(std::string("render: cannot make the frame texture: ") + SDL_GetError());
+      targetFailed_ = true;
+      return;
+    }
+    targetFailed_ = false;
+    SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
+  }
+  bool targetFailed() const { return targetFailed_; }
+
  private:
-  // The frame's place in the window: as large as fits, centred.
+  // The frame's place in the window's output: as large as fits, centred, when letterboxed.
   SDL_Rect letterbox() const {
+    if (!target_) return {0, 0, pw_, ph_};
     int ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &ww, &wh);
     double s = std::min(ww / static_cast<double>(pw_), wh / static_cast<double>(ph_));
@@ -158,9 +201,13 @@ class WindowBackend : public RenderBackend {
       }
       case SDL_WINDOWEVENT:
         // An uncovered, resized or restored window shows the frame again.
+        // Drawn straight into the window, the frame may be gone from it too.
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+            e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED) {
           markDirty();
+          if (!target_) held_ = false;
+        }
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fit();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) systemEvent("applicationSuspend");
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && started_) systemEvent("applicationResume");
         started_ = true;
@@ -172,8 +219,11 @@ class WindowBackend : public RenderBackend {
   static bool mirrorHeld() { return (SDL_GetModState() & KMOD_CTRL) != 0; }
   SDL_Window* window_;
   SDL_Renderer* renderer_;
-  SDL_Texture* target_;
+  SDL_Texture* target_ = nullptr;  // only while letterboxed
   int pw_, ph_;
+  bool held_ = false;  // the drawing target holds the last frame drawn
+  bool targetFailed_ = false;
+  int fitW_ = -1, fitH_ = -1;  // the output size the mode was chosen for
   bool started_ = false;
 };
 
@@ -228,15 +278,10 @@ std::unique_ptr<RenderBackend> makeWindowBackend(int w, int h, const std::string
     SDL_DestroyWindow(win);
     return nullptr;
   }
-  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
-  if (!t) {
-    logLine(std::string("render: cannot make the frame texture: ") + SDL_GetError());
-    SDL_DestroyRenderer(r);
-    SDL_DestroyWindow(win);
-    return nullptr;
-  }
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  return std::make_unique<WindowBackend>(win, r, t, w, h);
+  auto b = std::make_unique<WindowBackend>(win, r, w, h);
+  b->fit();
+  if (b->targetFailed()) return nullptr;  // the backend's destructor closes the window
+  return b;
 }
 
 }  // namespace engine

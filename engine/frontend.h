@@ -17,11 +17,16 @@ class RenderBackend {
   // Device pixel size of the frame the display list is drawn into.
   virtual int pixelWidth() const = 0;
   virtual int pixelHeight() const = 0;
-  // Makes the frame the drawing target; false when it cannot be drawn into.
+  // Makes the frame the drawing target; false when it cannot be drawn into. What is drawn
+  // next is the whole frame.
   virtual bool beginFrame() = 0;
   // Shows the frame (the window letterboxes it into its current size).
   virtual void endFrame() = 0;
-  // RGBA bytes of a rectangle of the last frame, row by row.
+  // Whether the drawing target still holds the last frame drawn. A window drawing straight
+  // into itself loses it at every present (and when uncovered or resized): the frame must be
+  // drawn again, without showing it, before it can be read.
+  virtual bool frameHeld() const { return true; }
+  // RGBA bytes of a rectangle of the last frame, row by row; false unless frameHeld().
   virtual bool readPixels(const SDL_Rect& r, std::vector<uint8_t>& rgba) = 0;
   // Takes platform events (window: mouse, keys, quit); headless: none.
   virtual void pollEvents() {}
@@ -31,7 +36,8 @@ class RenderBackend {
 // Software renderer into an SDL_Surface of w by h device pixels.
 std::unique_ptr<RenderBackend> makeHeadlessBackend(int w, int h);
 // A resizable window whose frame is w by h device pixels; the window starts at that size
-// scaled down to fit the desktop. nullptr (with a diagnostic) when no window can be made.
+// scaled down to fit the desktop. While the window's output is w by h pixels the frame is
+// drawn straight into it; otherwise into a target texture, letterboxed into the window. nullptr (with a diagnostic) when no window can be made.
 std::unique_ptr<RenderBackend> makeWindowBackend(int w, int h, const std::string& title, bool software = false);
 
 }  // namespace engine

@@ -753,7 +753,9 @@ void setBackground(const Color& c) {
 }
 const Color& background() { return S().background; }
 
-bool drawFrame() {
+namespace {
+// Draws the display list into the front end's frame without showing it.
+bool paint() {
   auto& s = S();
   if (!s.backend || !s.backend->beginFrame()) return false;
   clearDirty();
@@ -763,6 +765,28 @@ bool drawFrame() {
   SDL_RenderSetClipRect(r, nullptr);
   SDL_RenderClear(r);
   drawDisplayList(r);
+  return true;
+}
+
+// Reads from the frame the screen shows now: drawn and shown first when something changed
+// (read before it is shown, as a window drawing straight into itself loses it then), drawn
+// again unshown when the front end no longer holds it.
+bool readShown(const SDL_Rect& rect, std::vector<uint8_t>& rgba) {
+  auto& s = S();
+  bool show = isDirty();
+  if ((show || !s.backend->frameHeld()) && !paint()) return false;
+  bool ok = s.backend->readPixels(rect, rgba);
+  if (show) {
+    s.backend->endFrame();
+    ++s.framesDrawn;
+  }
+  return ok;
+}
+}  // namespace
+
+bool drawFrame() {
+  auto& s = S();
+  if (!paint()) return false;
   s.backend->endFrame();
   ++s.framesDrawn;
   return true;
@@ -771,10 +795,9 @@ bool drawFrame() {
 bool readFrame(std::vector<uint8_t>& rgba, int& w, int& h) {
   auto* b = backend();
   if (!b) return false;
-  if (isDirty()) drawFrame();  // what is read is what the screen shows now
   w = b->pixelWidth();
   h = b->pixelHeight();
-  return b->readPixels({0, 0, w, h}, rgba);
+  return readShown({0, 0, w, h}, rgba);
 }
 
 bool screenshot(const std::string& path) {
@@ -794,14 +817,12 @@ bool screenshot(const std::string& path) {
 
 std::array<uint8_t, 4> pixel(double x, double y) {
   std::array<uint8_t, 4> out{0, 0, 0, 0};
-  auto* b = backend();
-  if (!b) return out;
-  if (isDirty()) drawFrame();
+  if (!backend()) return out;
   const ScreenMetrics& sm = screen();
   int px = static_cast<int>(std::floor(sm.originX + x * sm.scaleFactor));
   int py = static_cast<int>(std::floor(sm.originY + y * sm.scaleFactor));
   std::vector<uint8_t> one;
-  if (b->readPixels({px, py, 1, 1}, one) && one.size() == 4) std::copy(one.begin(), one.end(), out.begin());
+  if (readShown({px, py, 1, 1}, one) && one.size() == 4) std::copy(one.begin(), one.end(), out.begin());
   return out;
 }
 
