@@ -1,0 +1,259 @@
+// The window front end in a real X window (a virtual display, Xvfb, started here on a display
+// number it picks itself; the tests skip when it is not installed), with the accelerated and the
+// software renderer: a window of the frame's size is drawn into directly and a resized one
+// letterboxes; either way frames are skipped when nothing changed and drawn again when the
+// window is uncovered or resized, pixels and screenshots read the frame just drawn, mouse
+// input maps to content units, and the renderer's textures survive the switch between the two.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/display.h"
+#include "engine/events.h"
+#include "engine/image.h"
+#include "engine/render.h"
+#include "engine/render_cache.h"
+#include "support/headless.h"
+
+extern char** environ;
+
+using namespace engine;
+using zvtest::near;
+using Px = std::array<uint8_t, 4>;
+
+namespace {
+
+// An Xvfb server for one test; display() is empty when none could be started.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1200x24", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+      pid_ = -1;
+      close(fds[0]);
+      return;
+    }
+    // The server writes its display number once it takes connections.
+    std::string got;
+    pollfd p{fds[0], POLLIN, 0};
+    while (got.find('\n') == std::string::npos && poll(&p, 1, 15000) == 1) {
+      char buf[16];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (got.find('\n') != std::string::npos) display_ = ":" + got.substr(0, got.find('\n'));
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// A red and blue PNG (left and right halves).
+void saveHalves(const std::string& path, int w, int h) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Rect l{0, 0, w / 2, h}, r{w / 2, 0, w - w / 2, h};
+  SDL_FillRect(s, &l, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+  SDL_FillRect(s, &r, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+  IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+}
+
+void pushMouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.windowID = SDL_GetWindowID(SDL_RenderGetWindow(render::sdlRenderer()));
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+class WindowFrontEnd : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (display_.display().empty()) GTEST_SKIP() << "no virtual X display (Xvfb) to open a window on";
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", display_.display().c_str(), 1);
+    render::Options o;
+    o.frontend = render::Frontend::Window;
+    o.softwareWindow = GetParam();
+    ASSERT_TRUE(render::start(o)) << "no window on " << display_.display();
+  }
+  void TearDown() override {
+    app_.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  }
+  // Resizes the window and runs frames until its output has that size (its events handled).
+  void resize(int w, int h) {
+    SDL_Window* win = SDL_RenderGetWindow(render::sdlRenderer());
+    SDL_SetWindowSize(win, w, h);
+    for (int i = 0; i < 200 && !outputIs(w, h); ++i) {
+      SDL_Delay(10);
+      app_->frame();
+    }
+    ASSERT_TRUE(outputIs(w, h)) << "the window did not take " << w << " x " << h;
+    for (int i = 0; i < 5; ++i) app_->frame();  // the events that came with the resize
+  }
+  static bool outputIs(int w, int h) {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(render::sdlRenderer(), &ow, &oh);
+    return ow == w && oh == h;
+  }
+  // What a present may leave in a window's back buffer: anything. Paints it magenta.
+  static void scribble() {
+    SDL_Renderer* r = render::sdlRenderer();
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_SetRenderDrawColor(r, 255, 0, 255, 255);
+    SDL_RenderClear(r);
+    SDL_RenderFlush(r);
+  }
+  // Where a mouse press at window point (x, y) lands in content units.
+  std::pair<double, double> pressAt(int x, int y) {
+    pushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    pushMouse(SDL_MOUSEBUTTONUP, x, y);
+    app_->frame();
+    return touched_;
+  }
+  // The frame the test draws: a red rectangle, an image and a touch catcher over everything.
+  void buildScene() {
+    saveHalves(app_->documentsDir() + "/halves.png", 100, 20);
+    rect_ = newRect(nullptr, 100, 100, 60, 40);
+    rect_->setFillColor({1, 0, 0});
+    image_ = newImage(nullptr, "halves.png", Dir::Documents, 300, 300);
+    ASSERT_TRUE(image_);
+    auto catcher = newRect(nullptr, 320, 480, 640, 960);
+    catcher->setAlpha(0);
+    catcher->setHitTestable(true);
+    catcher->addEventListener("touch", Value(fn([this](const Args& a) {
+                                if (a[0].get("phase").asString() == "began")
+                                  touched_ = {a[0].get("x").asNumber(), a[0].get("y").asNumber()};
+                                return Value(true);
+                              })));
+  }
+  // The scene's key pixels, read back as the screen shows it now.
+  void expectScene(const Px& rectColour, const std::string& when) {
+    EXPECT_TRUE(near(app_->pixel(100, 100), rectColour)) << when;
+    EXPECT_TRUE(near(app_->pixel(20, 20), Px{0, 0, 0, 255})) << when;
+    EXPECT_TRUE(near(app_->pixel(270, 300), Px{255, 0, 0, 255})) << when << ": the image's left half";
+    EXPECT_TRUE(near(app_->pixel(330, 300), Px{0, 0, 255, 255})) << when << ": the image's right half";
+    std::string shot = app_->tempPath("shot.png");
+    ASSERT_TRUE(app_->screenshot(shot)) << when;
+    SDL_Surface* s = IMG_Load(shot.c_str());
+    ASSERT_TRUE(s) << when;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    ASSERT_TRUE(rgba);
+    EXPECT_EQ(rgba->w, 640);
+    EXPECT_EQ(rgba->h, 960);
+    const uint8_t* p = static_cast<const uint8_t*>(rgba->pixels) + 100 * rgba->pitch + 100 * 4;
+    EXPECT_TRUE(near(Px{p[0], p[1], p[2], p[3]}, rectColour)) << when << ": the screenshot";
+    SDL_FreeSurface(rgba);
+  }
+
+  VirtualDisplay display_;
+  std::unique_ptr<zvtest::HeadlessApp> app_ = std::make_unique<zvtest::HeadlessApp>(zvtest::HeadlessOptions{.render = false});
+  std::shared_ptr<RectObject> rect_;
+  std::shared_ptr<ImageObject> image_;
+  std::pair<double, double> touched_{-1, -1};
+};
+
+TEST_P(WindowFrontEnd, DrawsDirectlyOrLetterboxedAndReadsWhatItShows) {
+  buildScene();
+  ASSERT_TRUE(outputIs(640, 960)) << "the window opens at the frame's size on a large enough display";
+  app_->frame();
+  scribble();
+  expectScene(Px{255, 0, 0, 255}, "drawn straight into the window");
+  auto drawn = render::framesDrawn();
+  app_->frame();
+  app_->frame();
+  EXPECT_EQ(render::framesDrawn(), drawn) << "nothing changed, nothing drawn; reading drew nothing shown";
+  expectScene(Px{255, 0, 0, 255}, "read again after skipped frames");
+  rect_->setFillColor({0, 1, 0});
+  app_->frame();
+  EXPECT_EQ(render::framesDrawn(), drawn + 1);
+  scribble();
+  expectScene(Px{0, 255, 0, 255}, "after a change");
+  EXPECT_EQ(pressAt(200, 300), (std::pair<double, double>{200, 300}));
+
+  // An uncovered window shows its frame again: the frame is drawn.
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  e.window.windowID = SDL_GetWindowID(SDL_RenderGetWindow(render::sdlRenderer()));
+  SDL_PushEvent(&e);
+  drawn = render::framesDrawn();
+  app_->frame();
+  EXPECT_EQ(render::framesDrawn(), drawn + 1) << "exposed";
+
+  // Half the size: the frame letterboxes through a target texture; the image's renderer texture
+  // and the cached copies stay.
+  Texture* tex = image_->texture().get();
+  ASSERT_TRUE(tex);
+  SDL_Texture* sdl = sdlTexture(*tex, render::sdlRenderer());
+  size_t copies = render::copyCount();
+  drawn = render::framesDrawn();
+  resize(320, 480);
+  EXPECT_GT(render::framesDrawn(), drawn) << "a resized window is drawn again";
+  scribble();
+  expectScene(Px{0, 255, 0, 255}, "letterboxed");
+  EXPECT_EQ(sdlTexture(*tex, render::sdlRenderer()), sdl) << "the image's texture survives";
+  EXPECT_EQ(render::copyCount(), copies);
+  EXPECT_EQ(pressAt(100, 150), (std::pair<double, double>{200, 300}));
+  // Bars left and right: a press in the middle of the window is the middle of the content.
+  resize(480, 480);
+  auto [cx, cy] = pressAt(240, 240);
+  EXPECT_NEAR(cx, 320, 2);
+  EXPECT_NEAR(cy, 480, 2);
+  drawn = render::framesDrawn();
+  app_->frame();
+  EXPECT_EQ(render::framesDrawn(), drawn) << "letterboxed, unchanged frames are skipped too";
+  rect_->setFillColor({0, 0, 1});
+  app_->frame();
+  scribble();
+  expectScene(Px{0, 0, 255, 255}, "letterboxed, after a change");
+
+  // Back to the frame's size: drawn directly again.
+  resize(640, 960);
+  scribble();
+  expectScene(Px{0, 0, 255, 255}, "drawn straight into the window again");
+  EXPECT_EQ(sdlTexture(*tex, render::sdlRenderer()), sdl);
+  EXPECT_EQ(pressAt(200, 300), (std::pair<double, double>{200, 300}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowFrontEnd, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "software" : "accelerated"; });
+
+}  // namespace
