@@ -6,7 +6,8 @@
 # Run from the project's root. BUILD_DIR defaults to build/release (zorvelia and the stand-in
 # built). With SHOTS=DIR in the environment the game's own screenshots of the log-in screen,
 # the song list and play, and a grab of the X screen during play (when xwd and netpbm are
-# installed), are saved in DIR.
+# installed), are saved in DIR. SCREEN=WxH sets the virtual display's size (default 1280x1024;
+# the window opens at the profile's pixel size where it fits, scaled down otherwise).
 set -u
 b=${1:-build/release}; secs=${2:-17}; shift $(( $# > 2 ? 2 : $# ))
 src=$(pwd); w=$(mktemp -d)
@@ -18,7 +19,7 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; sleep 1; for 
 trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number when it is ready.
-Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$w/x.out" 2>/dev/null & pids+=($!)
+Xvfb -displayfd 1 -screen 0 "${SCREEN:-1280x1024}x24" -nolisten tcp >"$w/x.out" 2>/dev/null & pids+=($!)
 d=""; for _ in $(seq 50); do d=$(head -1 "$w/x.out" 2>/dev/null); [ -n "$d" ] && break; sleep 0.1; done
 [ -n "$d" ] || { echo "Xvfb did not start"; exit 1; }
 
