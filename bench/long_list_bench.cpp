@@ -1,9 +1,10 @@
-// A member with a very long collection: the stand-in (in this process, on loopback) holds
+// A member with a very long collection: the stand-in (a program of its own, on loopback) holds
 // 15,003 owned songs with 400-character titles, about 10 MB of owned-songs reply. The app logs
 // in headless, reads the reply, shows the song list and works through the songs' detail and
-// photo requests; halfway the list is scrolled to its end. Printed: the longest loop frame
-// after the reply was read (and the frame that read it), the most requests in flight, the
-// rows made, and the peak resident memory of the process (the stand-in's included).
+// photo requests; halfway the list is scrolled to its end. Printed: the frame that read the
+// reply, the frames after it (the longest, and each one over 100 ms with its time after the
+// reading), the most requests in flight, the rows made, and the peak resident memory of the app
+// (the stand-in's not included).
 //   bench_long_list_bench [songs] [seconds]
 #include <nlohmann/json.hpp>
 #include <signal.h>
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
 
     double readingFrame = 0, worstAfter = 0;
     std::vector<double> after;
+    std::vector<std::pair<double, double>> slow;  // (seconds after the reading, frame ms)
     size_t mostInFlight = 0;
     bool scrolled = false;
     auto start = Clock::now(), readAt = start, scrolledAt = start;
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
       } else if (wasRead) {
         after.push_back(dt);
         worstAfter = std::max(worstAfter, dt);
+        if (dt > 100) slow.emplace_back(ms(t0 - readAt) / 1000, dt);
       }
       mostInFlight = std::max(mostInFlight, engine::http::pendingRequests());
       if (replyRead && !scrolled && ms(Clock::now() - readAt) > seconds * 500) {
@@ -171,6 +174,7 @@ int main(int argc, char** argv) {
                 "%zu over 100 ms\n",
                 readingFrame, after.size(), after.empty() ? 0.0 : after[after.size() / 2],
                 after.empty() ? 0.0 : after[std::min(after.size() - 1, after.size() * 99 / 100)], worstAfter, over100);
+    for (auto& [when, frame] : slow) std::printf("  a frame of %.1f ms, %.1f s after the reading\n", frame, when);
     double at = 0;
     if (auto list = std::dynamic_pointer_cast<engine::ScrollView>(zv::selectsong::scroller()))
       at = list->getContentPosition().second;

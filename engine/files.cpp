@@ -119,24 +119,31 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& data, std::string* err) {
-  static std::mt19937_64 rng{std::random_device{}()};
+  return writeFileAtomic(path, std::vector<std::string_view>{data}, err);
+}
+
+bool writeFileAtomic(const std::string& path, const std::vector<std::string_view>& pieces, std::string* err) {
+  // One generator per thread: saves may be written by a worker while the loop writes too.
+  thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string tmp = path + ".tmp" + std::to_string(rng() % 1000000000ULL);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     setErr(err, std::strerror(errno));
     return false;
   }
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t w = ::write(fd, data.data() + off, data.size() - off);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      setErr(err, std::strerror(errno));
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
+  for (std::string_view data : pieces) {
+    size_t off = 0;
+    while (off < data.size()) {
+      ssize_t w = ::write(fd, data.data() + off, data.size() - off);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        setErr(err, std::strerror(errno));
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+      }
+      off += static_cast<size_t>(w);
     }
-    off += static_cast<size_t>(w);
   }
   if (::fsync(fd) != 0 && errno != EINVAL) {
     setErr(err, std::strerror(errno));

@@ -3,6 +3,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -23,6 +24,8 @@ bool nameStaysInside(const std::string& name);
 std::optional<std::string> readFile(const std::string& path);
 // Replaces the file atomically (temporary file in the same folder, then rename).
 bool writeFileAtomic(const std::string& path, const std::string& data, std::string* err = nullptr);
+// The same with the content given in pieces, written one after the other.
+bool writeFileAtomic(const std::string& path, const std::vector<std::string_view>& pieces, std::string* err = nullptr);
 bool appendFile(const std::string& path, const std::string& data, std::string* err = nullptr);
 bool fileExists(const std::string& path);  // a file or a folder
 bool isDirectory(const std::string& path);

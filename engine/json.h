@@ -2,7 +2,10 @@
 // table) become arrays; other tables objects, with number keys written as their text and
 // members in the table's own order. Decoding keeps member order; object keys stay texts.
 #pragma once
+#include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/value.h"
 
@@ -13,5 +16,32 @@ namespace engine::json {
 std::string encode(const Value& v, bool indent = false);
 // The value; nil with a diagnostic when the text is not JSON (or nests too deep).
 Value decode(const std::string& text);
+
+// Writes the same text as encode, a part at a time, so a large table can be written over
+// several frames. Each table is read when the writer reaches it: one changed in between is
+// written as it stands then. Failures give the same diagnostic as encode.
+class Encoder {
+ public:
+  explicit Encoder(const Value& v, bool indent = false);
+  ~Encoder();
+  Encoder(Encoder&&) noexcept;
+  Encoder& operator=(Encoder&&) noexcept;
+
+  // Writes for about budgetMs (at least a few hundred values); true once the text is complete
+  // or the writing failed.
+  bool run(double budgetMs = INFINITY);
+  bool finished() const { return finished_; }
+  bool failed() const;
+  // The text written so far in pieces of about a megabyte (the last one shorter), each handed
+  // out once; nothing after a failure. Before the end only whole pieces are handed out.
+  std::vector<std::string> takePieces();
+  // What takePieces hands out, as one text ("" after a failure).
+  std::string takeText();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool finished_ = false;
+};
 
 }  // namespace engine::json

@@ -232,11 +232,40 @@ TableRef Table::list(std::initializer_list<Value> items) {
   return t;
 }
 
+size_t Table::findHash(const Value& key) const {
+  if (index_) {
+    auto it = index_->find(key);
+    return it == index_->end() ? npos : it->second;
+  }
+  for (size_t i = 0; i < hash_.size(); ++i)
+    if (!hash_[i].second.isNil() && hash_[i].first == key) return i;
+  return npos;
+}
+
+void Table::reindex() {
+  if (hash_.size() <= kUnindexed) {
+    index_.reset();
+    return;
+  }
+  if (!index_) index_ = std::make_unique<std::unordered_map<Value, size_t, ValueHash>>();
+  index_->clear();
+  index_->reserve(hashLive_);
+  for (size_t i = 0; i < hash_.size(); ++i)
+    if (!hash_[i].second.isNil()) (*index_)[hash_[i].first] = i;
+}
+
+void Table::appendHash(const Value& key, Value v) {
+  hash_.emplace_back(key, std::move(v));
+  ++hashLive_;
+  if (index_) (*index_)[key] = hash_.size() - 1;
+  else if (hash_.size() > kUnindexed) reindex();
+}
+
 Value Table::get(const Value& key) const {
   if (size_t i = listIndex(key); i && i <= list_.size()) return list_[i - 1];
-  if (!index_.empty()) {
-    auto it = index_.find(key);
-    if (it != index_.end()) return hash_[it->second].second;
+  if (hashLive_ != 0) {
+    size_t at = findHash(key);
+    if (at != npos) return hash_[at].second;
   }
   if (hooked_) [[unlikely]]
     return missing(key);
@@ -245,13 +274,13 @@ Value Table::get(const Value& key) const {
 
 Value Table::get(int index) const {
   if (index >= 1 && static_cast<size_t>(index) <= list_.size()) return list_[index - 1];
-  return index_.empty() && !hooked_ ? Value() : get(Value(index));
+  return hashLive_ == 0 && !hooked_ ? Value() : get(Value(index));
 }
 
 const Value* Table::slot(const Value& key) const {
   if (size_t i = listIndex(key); i && i <= list_.size()) return &list_[i - 1];
-  auto it = index_.find(key);
-  return it == index_.end() ? nullptr : &hash_[it->second].second;
+  size_t at = findHash(key);
+  return at == npos ? nullptr : &hash_[at].second;
 }
 
 // Kept out of line and cold, so the read path of plain tables stays as short as it was.
@@ -264,10 +293,11 @@ const Value* Table::slot(const Value& key) const {
 }
 
 void Table::eraseHash(const Value& key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return;
-  hash_[it->second].second = Value();
-  index_.erase(it);
+  if (hashLive_ == 0) return;
+  size_t at = findHash(key);
+  if (at == npos) return;
+  hash_[at].second = Value();
+  if (index_) index_->erase(key);
   --hashLive_;
   // Compact when tombstones dominate, keeping insertion order.
   if (visiting_ == 0 && hash_.size() > 16 && hashLive_ * 2 < hash_.size()) {
@@ -276,17 +306,16 @@ void Table::eraseHash(const Value& key) {
     for (auto& e : hash_)
       if (!e.second.isNil()) kept.push_back(std::move(e));
     hash_ = std::move(kept);
-    index_.clear();
-    for (size_t i = 0; i < hash_.size(); ++i) index_[hash_[i].first] = i;
+    reindex();
   }
 }
 
 void Table::migrateFromHash() {
   while (hashLive_ > 0) {
     Value k(static_cast<double>(list_.size() + 1));
-    auto it = index_.find(k);
-    if (it == index_.end()) break;
-    Value v = hash_[it->second].second;
+    size_t at = findHash(k);
+    if (at == npos) break;
+    Value v = hash_[at].second;
     eraseHash(k);
     list_.push_back(std::move(v));
   }
@@ -312,12 +341,7 @@ void Table::set(const Value& key, Value v) {
       return;
     }
     // A hole: the entries after it leave the list part, so the length stays "before the gap".
-    for (size_t j = i; j < list_.size(); ++j) {
-      Value k(static_cast<double>(j + 1));
-      index_[k] = hash_.size();
-      hash_.emplace_back(k, std::move(list_[j]));
-      ++hashLive_;
-    }
+    for (size_t j = i; j < list_.size(); ++j) appendHash(Value(static_cast<double>(j + 1)), std::move(list_[j]));
     list_.resize(i - 1);
     return;
   }
@@ -333,15 +357,13 @@ void Table::set(const Value& key, Value v) {
     eraseHash(key);
     return;
   }
-  auto it = index_.find(key);
-  if (it != index_.end()) {
-    hash_[it->second].second = std::move(v);
+  size_t at = findHash(key);
+  if (at != npos) {
+    hash_[at].second = std::move(v);
     return;
   }
   if (hooked_ && newKeyHandled(key, v)) return;
-  index_[key] = hash_.size();
-  hash_.emplace_back(key, std::move(v));
-  ++hashLive_;
+  appendHash(key, std::move(v));
 }
 
 void Table::set(int index, Value v) { set(Value(index), std::move(v)); }
@@ -383,7 +405,7 @@ Value Table::remove(size_t pos) {
 void Table::clear() {
   list_.clear();
   hash_.clear();
-  index_.clear();
+  index_.reset();
   hashLive_ = 0;
 }
 

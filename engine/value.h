@@ -240,10 +240,20 @@ class Table : public std::enable_shared_from_this<Table> {
   const Value* slot(const Value& key) const;  // the stored value, nullptr when absent
   TableHooks* hooksOf() const;                 // the hooks kept aside for this table
   void dropHooks() noexcept;
+  // The position in hash_ of a live key, or npos.
+  size_t findHash(const Value& key) const;
+  void appendHash(const Value& key, Value v);
+  void reindex();
+  static constexpr size_t npos = static_cast<size_t>(-1);
+  // Up to this many hash entries (tombstones included) are searched in order; a larger hash
+  // part has an index. Most tables are small records (a song from the service has fourteen
+  // fields), and an index would cost more memory than such a record itself.
+  static constexpr size_t kUnindexed = 16;
+
   std::vector<Value> list_;
   std::vector<std::pair<Value, Value>> hash_;  // tombstones hold nil values
-  std::unordered_map<Value, size_t, ValueHash> index_;
-  size_t hashLive_ = 0;
+  std::unique_ptr<std::unordered_map<Value, size_t, ValueHash>> index_;  // live keys; see kUnindexed
+  uint32_t hashLive_ = 0;
   mutable int visiting_ = 0;  // each() calls in progress
   // Whether the table has hooks (hooksKept_), and whether they act now (hooked_: not while a raw
   // write runs). Both sit in what was padding, and the hooks themselves are kept aside

@@ -1,12 +1,21 @@
 // Settings files: the record cache, the deferred saves and the flush at suspend and exit.
 #include "mirn2/extras/persist.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/events.h"
+#include "engine/json.h"
 #include "engine/log.h"
 #include "engine/loop.h"
 #include "engine/modules.h"
@@ -32,6 +41,103 @@ struct Pending {
   TableRef record;
 };
 
+// A large record is written over several frames: its text is made a slice at a time on the
+// loop (the values are the loop's alone), and the file is written by a worker thread.
+constexpr double kSliceMs = 6;                     // text making per frame for a large record
+constexpr size_t kWriteOnLoopBytes = 256 * 1024;   // smaller texts are written at once
+
+// One save being turned into text; the encoder starts at the first slice, so a save that has
+// not started yet still takes a newer record of its file.
+struct Job {
+  Key key;
+  TableRef record;
+  std::string path;
+  std::optional<engine::json::Encoder> text;
+};
+
+// The worker that writes large saves, one after another in the order given, each atomically.
+// It outlives the module's state: a save handed over is written even when the module starts
+// again or the program ends without the exit event.
+class FileWriter {
+ public:
+  struct Done {
+    Key key;
+    std::string error;  // empty: written
+  };
+
+  ~FileWriter() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void put(Key key, std::string path, std::vector<std::string> pieces) {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      queue_.push_back({std::move(key), std::move(path), std::move(pieces)});
+      ++busy_;
+      if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
+    }
+    cv_.notify_all();
+  }
+
+  // Every write handed over so far has ended.
+  void waitIdle() {
+    std::unique_lock<std::mutex> l(m_);
+    idle_.wait(l, [this] { return busy_ == 0; });
+  }
+
+  std::vector<Done> takeDone() {
+    std::lock_guard<std::mutex> l(m_);
+    std::vector<Done> out;
+    out.swap(done_);
+    return out;
+  }
+
+ private:
+  struct Task {
+    Key key;
+    std::string path;
+    std::vector<std::string> pieces;
+  };
+
+  void work() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      cv_.wait(l, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and everything handed over is written
+      Task t = std::move(queue_.front());
+      queue_.pop_front();
+      l.unlock();
+      std::vector<std::string_view> views(t.pieces.begin(), t.pieces.end());
+      std::string err;
+      bool ok = engine::writeFileAtomic(t.path, views, &err);
+      if (ok) err.clear();
+      else if (err.empty()) err = "write failed";
+      t.pieces = {};  // the text goes before the next one is taken
+      l.lock();
+      done_.push_back({std::move(t.key), std::move(err)});
+      if (--busy_ == 0) idle_.notify_all();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_, idle_;
+  std::deque<Task> queue_;
+  std::vector<Done> done_;
+  size_t busy_ = 0;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+FileWriter& writer() {
+  static FileWriter w;
+  return w;
+}
+
 using Loader = Value (*)(const std::string&, Dir);
 using Saver = bool (*)(const Value&, const std::string&, Dir);
 
@@ -43,6 +149,8 @@ bool secureSave(const Value& t, const std::string& n, Dir d) { return tbl::secur
 struct State {
   std::map<Key, TableRef> fileCache;
   std::map<Key, Pending> deferedSaves;
+  std::deque<Job> encoding;   // saves being made into text, oldest first
+  std::map<Key, int> writing; // saves handed to the worker and not reported back yet
   // Files that exist but did not read as a settings object: kept on disk until the member
   // changes something, so a damaged file is not replaced by a record of defaults alone.
   std::set<Key> damaged;
@@ -109,11 +217,82 @@ TableRef record(const std::string& fileName, Dir base) {
   return rec;
 }
 
-bool write(const Key& key, const TableRef& rec) {
-  if (S().saver(Value(rec), key.second, key.first)) return true;
+void reportFailure(const Key& key) {
   engine::logLine("persist: could not save '" + key.second + "' (" + dirName(key.first) +
                   "); the earlier file is kept");
+}
+
+// The whole save at once, through the table library (encoded files, refused names).
+bool write(const Key& key, const TableRef& rec) {
+  if (S().saver(Value(rec), key.second, key.first)) return true;
+  reportFailure(key);
   return false;
+}
+
+void writeFailed(const Key& key, const std::string& err) {
+  engine::logLine("table.save: cannot write '" + key.second + "': " + err);
+  reportFailure(key);
+}
+
+// What the worker has finished: failures are reported here, on the loop.
+void collectWrites() {
+  auto& s = S();
+  for (auto& d : writer().takeDone()) {
+    if (auto it = s.writing.find(d.key); it != s.writing.end() && --it->second <= 0) s.writing.erase(it);
+    if (!d.error.empty()) writeFailed(d.key, d.error);
+  }
+}
+
+// The text of a job is complete: a short one is written at once, a long one (or one whose file
+// still has a save with the worker, which must land first) by the worker.
+void finishJob(Job& j) {
+  auto& s = S();
+  if (j.text->failed()) {
+    reportFailure(j.key);
+    return;
+  }
+  std::vector<std::string> pieces = j.text->takePieces();
+  j.text.reset();
+  size_t bytes = 0;
+  for (auto& p : pieces) bytes += p.size();
+  collectWrites();
+  if (bytes < kWriteOnLoopBytes && !s.writing.count(j.key)) {
+    std::vector<std::string_view> views(pieces.begin(), pieces.end());
+    std::string err;
+    if (!engine::writeFileAtomic(j.path, views, &err)) writeFailed(j.key, err);
+    return;
+  }
+  ++s.writing[j.key];
+  writer().put(j.key, j.path, std::move(pieces));
+}
+
+// Makes text for about budgetMs; true once the job is done (written, handed over or failed).
+bool advanceJob(Job& j, double budgetMs) {
+  if (!j.text) j.text.emplace(Value(j.record), false);
+  if (!j.text->run(budgetMs)) return false;
+  finishJob(j);
+  return true;
+}
+
+// Starts the save of a record. Saves of one file keep their order: a save whose file is still
+// being made into text waits behind it (one waiting save per file takes every later change).
+bool startSave(const Key& key, const TableRef& rec) {
+  auto& s = S();
+  std::string path = engine::nameStaysInside(key.second) ? engine::pathFor(key.second, key.first) : "";
+  if (s.saver != plainSave || path.empty()) return write(key, rec);
+  bool queued = false;
+  for (auto& j : s.encoding)
+    if (j.key == key) {
+      queued = true;
+      if (!j.text) {
+        j.record = rec;
+        return true;
+      }
+    }
+  Job job{key, rec, std::move(path), std::nullopt};
+  if (!queued && advanceJob(job, kSliceMs)) return true;
+  s.encoding.push_back(std::move(job));
+  return true;
 }
 
 // Runs one pending save now: the entry goes first, so a change made while writing
@@ -125,7 +304,31 @@ bool runPending(const Key& key) {
   Pending p = std::move(it->second);
   s.deferedSaves.erase(it);
   mirn::timer::cancel(p.timer);
-  return write(key, p.record);
+  return startSave(key, p.record);
+}
+
+// The saves being made into text, a slice of each frame's time at most.
+void continueSaves(double budgetMs) {
+  auto& s = S();
+  collectWrites();
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(budgetMs);
+  while (!s.encoding.empty()) {
+    double left = std::chrono::duration<double, std::milli>(until - std::chrono::steady_clock::now()).count();
+    if (std::isfinite(budgetMs) && left <= 0) return;
+    Job job = std::move(s.encoding.front());
+    s.encoding.pop_front();
+    if (!advanceJob(job, std::isfinite(budgetMs) ? left : INFINITY)) {
+      s.encoding.push_front(std::move(job));
+      return;
+    }
+  }
+}
+
+// Every save started so far ends on disk (or is reported failed) before this returns.
+void finishSaves() {
+  continueSaves(INFINITY);
+  writer().waitIdle();
+  collectWrites();
 }
 
 void scheduleSave(const TableRef& rec, const std::string& fileName, Dir base) {
@@ -146,17 +349,23 @@ void flush() {
   std::vector<Key> keys;
   for (auto& [k, p] : s.deferedSaves) keys.push_back(k);
   for (auto& k : keys) runPending(k);
+  finishSaves();
 }
 
 // A restart of the loop drops its timers (they report inactive) and starts its clock again,
 // so a save still waiting for one would never be written: it is written on the next frame.
 // A timer that fired or was cancelled has taken its entry away, so an entry whose timer is no
 // longer active was left behind by a restart.
-void catchOrphans(double) {
+void catchOrphans() {
   std::vector<Key> orphans;
   for (auto& [k, p] : S().deferedSaves)
     if (!engine::timerActive(p.timer)) orphans.push_back(k);
   for (auto& k : orphans) runPending(k);
+}
+
+void saveStage(double) {
+  catchOrphans();
+  continueSaves(kSliceMs);
 }
 
 Value numberOrSelf(const Value& v) {
@@ -196,13 +405,15 @@ const bool reg = engine::registerModule(kPath, [] {
   if (!s.systemListener.isNil()) engine::runtime().remove("system", s.systemListener);
   if (s.stageId) engine::removeFrameStage(s.stageId);
   for (auto& [k, p] : s.deferedSaves) mirn::timer::cancel(p.timer);
+  // Saves already started are finished, so no write of the earlier state can land later.
+  finishSaves();
   s = State{};
   s.systemListener = Value(engine::fn([](const Args& a) {
     std::string type = arg(a, 0).get("type").asString();
     if (type == "applicationSuspend" || type == "applicationExit") flush();
   }));
   engine::runtime().add("system", s.systemListener);
-  s.stageId = engine::addFrameStage(350, "persist saves", catchOrphans);
+  s.stageId = engine::addFrameStage(350, "persist saves", saveStage);
   TableRef t = moduleTable();
   kit()->set("persist", Value(t));
   return Value(t);
@@ -279,7 +490,11 @@ double saveDelay() {
 
 size_t pendingSaves() {
   ensureLoaded();
-  return S().deferedSaves.size();
+  collectWrites();
+  auto& s = S();
+  size_t n = s.deferedSaves.size() + s.encoding.size();
+  for (auto& [k, count] : s.writing) n += static_cast<size_t>(count);
+  return n;
 }
 
 }  // namespace mirn::persist

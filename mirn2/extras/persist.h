@@ -1,6 +1,8 @@
 // Named settings files (module mirn2/extras/persist): each file is one record table cached
 // for the run, read at first use and written back whole a short time after each change, and
-// at once when the app is suspended or exits.
+// at once when the app is suspended or exits. A large record's text is made a few
+// milliseconds a frame and its file written by a worker thread, so saving it stalls no frame;
+// saves of one file land in the order they were made, and suspend and exit wait for them all.
 //
 // A record holds its fields plus `defaults` (field name to default value). Records are kept
 // per directory and file name, so "settings.json" in the documents folder and in the
@@ -36,7 +38,8 @@ void setSecure();
 
 // The current save delay in milliseconds.
 double saveDelay();
-// Number of saves waiting for their timer.
+// Number of saves not on disk yet: waiting for their timer, being made into text or being
+// written.
 size_t pendingSaves();
 
 }  // namespace mirn::persist

@@ -101,3 +101,125 @@ TEST(Json, WrittenTextIsTheLibrarysOwnForm) {
   t->set("1", "text");
   EXPECT_EQ(json::encode(Value(t)), R"({"1":"text","x":1})");
 }
+
+namespace {
+
+// The values nlohmann's tree gives, turned into values the way a tree always was: integers as
+// numbers, null members and items left out.
+Value fromLibrary(const nlohmann::ordered_json& j) {
+  using J = nlohmann::ordered_json;
+  switch (j.type()) {
+    case J::value_t::boolean: return Value(j.get<bool>());
+    case J::value_t::number_integer: return Value(static_cast<double>(j.get<int64_t>()));
+    case J::value_t::number_unsigned: return Value(static_cast<double>(j.get<uint64_t>()));
+    case J::value_t::number_float: return Value(j.get<double>());
+    case J::value_t::string: return Value(j.get<std::string>());
+    case J::value_t::array: {
+      auto t = Table::make();
+      int i = 0;
+      for (auto& e : j) t->set(++i, fromLibrary(e));
+      return Value(t);
+    }
+    case J::value_t::object: {
+      auto t = Table::make();
+      for (auto& [k, e] : j.items()) t->set(k, fromLibrary(e));
+      return Value(t);
+    }
+    default: return Value();
+  }
+}
+
+// Same kinds, same numbers to the bit (so 0 and -0 differ), same keys in the same order.
+bool same(const Value& a, const Value& b) {
+  if (a.type() != b.type()) return false;
+  if (a.isNumber()) {
+    double x = a.asNumber(), y = b.asNumber();
+    return (std::isnan(x) && std::isnan(y)) || (x == y && std::signbit(x) == std::signbit(y));
+  }
+  if (!a.isTable()) return a == b;
+  auto pa = a.table()->pairs(), pb = b.table()->pairs();
+  if (pa.size() != pb.size()) return false;
+  for (size_t i = 0; i < pa.size(); ++i)
+    if (!same(pa[i].first, pb[i].first) || !same(pa[i].second, pb[i].second)) return false;
+  return true;
+}
+
+}  // namespace
+
+// The reader reads text itself; it must accept exactly the texts the JSON library accepts and
+// give the values the library's tree gave, since stored files and replies were read that way.
+TEST(Json, ReadsWhatTheLibraryReadsAndNothingElse) {
+  const std::string texts[] = {
+      // numbers
+      "-0", "-0.0", "0", "01", "-", "1.", ".5", "1e5", "1E+5", "2e-3", "1e", "1e+", "-01", "+1",
+      "1e-400", "1e400", "-1e400", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+      "-9223372036854775809", "123456789012345678901234567890", "9007199254740993", "4.9e-324",
+      "2.4703282292062327e-324", "0.1", "1.7976931348623157e308", "[1,-0,0.5e1]",
+      // strings
+      "\"\\u0000\"", "\"\\ud83c\\udfb5\"", "\"\\ud83c\"", "\"\\udfb5\"", "\"\\ud83cx\"", "\"\\ud83c\\u0041\"",
+      "\"\xc3\xa9\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe0\x80\xaf\"",
+      "\"\xf0\x9f\x8e\xb5\"", "\"\xe2\x99\"", "\"\xff\"", "\"\t\"", "\"\\x\"", "\"\x7f\"", "\"\\/\\b\\f\\n\\r\\t\"",
+      "\"\\u00e9\\u00E9\"", "\"\\u12\"", "\"open", "\"",
+      // tables
+      "{\"a\":null,\"b\":2,\"a\":1}", "{\"a\":1,\"a\":null}", "{\"a\":1,\"b\":2,\"a\":3}", "{\"x\":null}",
+      "{\"1\":\"x\",\"k\":[1,null,3]}", "{}", "[]", "[null]", "[null,2]", "[1,2,]", "{\"a\" 1}", "{\"a\":1,}",
+      "{,}", "[1 2]", "{\"a\":1 \"b\":2}", "{1:2}", " [ 1 , { \"x\" : [ ] } ] \r\n\t", "[[[]]]", "[{}]",
+      // literals, framing and byte-order marks
+      "nul", "truex", "true false", "[true]x", std::string("[1]\0", 4), std::string("[1] \0x", 6),
+      std::string("[1\0]", 4), std::string("\"a\0\"", 4), std::string("\0", 1), "", "   ",
+      "\xEF\xBB\xBF{\"a\":1}", "\xEF\xBB{}", " \xEF\xBB\xBF" "1", "\xEF\xBB\xBF", "/* c */ 1", "\f1",
+  };
+  zvtest::LogCapture quiet;
+  for (const std::string& t : texts) {
+    auto lib = nlohmann::ordered_json::parse(t, nullptr, false);
+    Value got = json::decode(t);
+    if (lib.is_discarded()) {
+      EXPECT_TRUE(got.isNil()) << "accepted: " << t;
+    } else {
+      EXPECT_TRUE(same(got, fromLibrary(lib))) << t << " gave " << json::encode(got);
+    }
+  }
+}
+
+TEST(Json, AnEncoderWritesTheSameTextAPartAtATime) {
+  auto songs = Table::make();
+  for (int i = 0; i < 20000; ++i)
+    songs->push(Table::make({{"id", i}, {"title", std::string(100, 'w') + "\xc3\xa9"}, {"tags", Table::list({1, 2})}}));
+  auto root = Table::make({{"songs", songs}, {"n", 20000}});
+  for (bool indent : {false, true}) {
+    std::string whole = json::encode(Value(root), indent);
+    json::Encoder e(Value(root), indent);
+    int runs = 0;
+    std::string pieced;
+    while (!e.run(0.5)) {
+      ++runs;
+      for (auto& p : e.takePieces()) pieced += p;
+      ASSERT_LT(runs, 100000);
+    }
+    pieced += e.takeText();
+    EXPECT_FALSE(e.failed());
+    EXPECT_GT(runs, 0);  // several megabytes take more than half a millisecond
+    EXPECT_TRUE(pieced == whole) << pieced.size() << " bytes against " << whole.size();
+  }
+
+  // Tables changed, or dropped by their holders, between two runs: the text is still JSON.
+  json::Encoder e{Value(root)};
+  e.run(0.5);
+  root->set("songs", Value());
+  songs->clear();
+  songs = nullptr;
+  while (!e.run(0.5)) {
+  }
+  EXPECT_FALSE(json::decode(e.takeText()).isNil());
+
+  // A cycle fails as encode does, with nothing to hand out.
+  auto loop = Table::make();
+  loop->set("me", loop);
+  zvtest::LogCapture log;
+  json::Encoder bad{Value(loop)};
+  EXPECT_TRUE(bad.run());
+  EXPECT_TRUE(bad.failed());
+  EXPECT_EQ(bad.takeText(), "");
+  EXPECT_TRUE(log.has("json: cannot encode: a table holds itself"));
+  loop->set("me", Value());
+}

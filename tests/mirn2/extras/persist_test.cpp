@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/json.h"
 #include "engine/loop.h"
 #include "engine/modules.h"
@@ -37,6 +40,8 @@ Value fileDoc(Dir d, const std::string& name) {
 struct Persist : ::testing::Test {
   ScratchDirs dirs;
   void SetUp() override { restart(); }
+  // Nothing of this test is still being written when its folders go.
+  void TearDown() override { engine::systemEvent("applicationSuspend"); }
 };
 
 }  // namespace
@@ -255,4 +260,92 @@ TEST_F(Persist, TheKitTableFormTakesABaseInItsParameterTable) {
   EXPECT_TRUE(p.get("get")("k.json", "x").isNil());
   engine::advance(16);
   EXPECT_EQ(fileDoc(Dir::Temporary, "k.json").get("x"), Value("12"));
+}
+
+// A record whose text is megabytes long is made into text over several frames and written by a
+// worker; these follow such saves to the disk.
+namespace {
+
+// About 2.5 MB of text: far more than is written on the loop at once.
+engine::TableRef largeList(const std::string& tag) {
+  auto list = Table::make();
+  for (int i = 0; i < 20000; ++i) list->push(Value(tag + std::string(120, 'x') + std::to_string(i)));
+  return list;
+}
+
+// Frames run until every save is on disk; the worker writes in real time, so they are spaced
+// out a little (for 30 s at most).
+bool savedAll() {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (persist::pendingSaves() > 0) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    engine::advance(33);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST_F(Persist, ALargeSaveEndsCompleteOnDiskAndLeavesNoTemporaryFile) {
+  auto list = largeList("a");
+  persist::set("big.json", "songs", Value(list));
+  persist::set("small.json", "k", 1);
+  ASSERT_TRUE(savedAll());
+  Value doc = fileDoc(Dir::Documents, "big.json");
+  ASSERT_TRUE(doc.isTable());
+  EXPECT_EQ(engine::json::encode(doc.get("songs")), engine::json::encode(Value(list)));
+  EXPECT_EQ(fileDoc(Dir::Documents, "small.json").get("k"), Value(1));
+  EXPECT_EQ(*engine::listDirectory(dirs.docs), (std::vector<std::string>{"big.json", "small.json"}));
+
+  // Started and then cut short by a new start of the module: what was started is finished.
+  persist::set("big.json", "songs", Value(largeList("b")));
+  engine::advance(16);
+  restart();
+  EXPECT_EQ(persist::get("big.json", "songs").get(20000), Value("b" + std::string(120, 'x') + "19999"));
+}
+
+TEST_F(Persist, ChangesMadeWhileALargeSaveIsUnderWayAreSavedAfterIt) {
+  for (const char* end : {"frames", "applicationExit", "applicationSuspend"}) {
+    restart();
+    persist::set("big.json", "songs", Value(largeList("a")));
+    persist::set("big.json", "k", 1);
+    engine::advance(16);  // the save has started
+    persist::set("big.json", "k", 2);
+    engine::advance(16);  // and a second one is waiting behind it
+    persist::set("big.json", "k", 3);
+    persist::reset("other.json");
+    persist::set("other.json", "songs", Value(largeList("c")));
+    if (std::string(end) == "frames") ASSERT_TRUE(savedAll());
+    else engine::systemEvent(end);
+    EXPECT_EQ(persist::pendingSaves(), 0u) << end;
+    Value doc = fileDoc(Dir::Documents, "big.json");
+    EXPECT_EQ(doc.get("k"), Value(3)) << end;
+    EXPECT_EQ(doc.get("songs").table()->length(), 20000u) << end;
+    EXPECT_EQ(fileDoc(Dir::Documents, "other.json").get("songs").get(1), Value("c" + std::string(120, 'x') + "0")) << end;
+    engine::removeFile(engine::pathFor("big.json", Dir::Documents));
+    engine::removeFile(engine::pathFor("other.json", Dir::Documents));
+  }
+}
+
+TEST_F(Persist, ALargeRecordReplacedByASmallOneEndsAsTheSmallOne) {
+  persist::set("big.json", "songs", Value(largeList("a")));
+  engine::advance(16);
+  persist::reset("big.json");
+  persist::set("big.json", "k", "small");
+  ASSERT_TRUE(savedAll());
+  Value doc = fileDoc(Dir::Documents, "big.json");
+  EXPECT_EQ(doc.get("k"), Value("small"));
+  EXPECT_TRUE(doc.get("songs").isNil());
+}
+
+TEST_F(Persist, AFailedLargeWriteIsReportedAndKeepsWhatWasThere) {
+  ASSERT_TRUE(engine::makeDirectory(engine::pathFor("dir.json", Dir::Documents)));
+  LogCapture log;
+  persist::set("dir.json", "songs", Value(largeList("a")));
+  ASSERT_TRUE(savedAll());
+  EXPECT_TRUE(log.has("table.save: cannot write 'dir.json'")) << log.all();
+  EXPECT_TRUE(log.has("persist: could not save 'dir.json'")) << log.all();
+  EXPECT_TRUE(engine::isDirectory(engine::pathFor("dir.json", Dir::Documents)));
+  EXPECT_EQ(*engine::listDirectory(dirs.docs), (std::vector<std::string>{"dir.json"}));
 }
