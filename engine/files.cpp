@@ -119,11 +119,15 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& data, std::string* err) {
-  return writeFileAtomic(path, std::vector<std::string_view>{data}, err);
+  AtomicFile f;
+  return f.open(path, err) && f.write(data, err) && f.commit(err);
 }
 
-bool writeFileAtomic(const std::string& path, const std::vector<std::string_view>& pieces, std::string* err) {
-  // One generator per thread: saves may be written by a worker while the loop writes too.
+AtomicFile::~AtomicFile() { discard(); }
+
+bool AtomicFile::open(const std::string& path, std::string* err) {
+  discard();
+  // One generator per thread: files may be written by a worker while the loop writes too.
   thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string tmp = path + ".tmp" + std::to_string(rng() % 1000000000ULL);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -131,37 +135,61 @@ bool writeFileAtomic(const std::string& path, const std::vector<std::string_view
     setErr(err, std::strerror(errno));
     return false;
   }
-  for (std::string_view data : pieces) {
-    size_t off = 0;
-    while (off < data.size()) {
-      ssize_t w = ::write(fd, data.data() + off, data.size() - off);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        setErr(err, std::strerror(errno));
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
-      }
-      off += static_cast<size_t>(w);
-    }
-  }
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    setErr(err, std::strerror(errno));
-    ::close(fd);
-    ::unlink(tmp.c_str());
+  fd_ = fd;
+  path_ = path;
+  tmp_ = std::move(tmp);
+  return true;
+}
+
+bool AtomicFile::write(std::string_view data, std::string* err) {
+  if (fd_ < 0) {
+    setErr(err, "not open");
     return false;
   }
+  size_t off = 0;
+  while (off < data.size()) {
+    ssize_t w = ::write(fd_, data.data() + off, data.size() - off);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      setErr(err, std::strerror(errno));
+      discard();
+      return false;
+    }
+    off += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool AtomicFile::commit(std::string* err) {
+  if (fd_ < 0) {
+    setErr(err, "not open");
+    return false;
+  }
+  if (::fsync(fd_) != 0 && errno != EINVAL) {
+    setErr(err, std::strerror(errno));
+    discard();
+    return false;
+  }
+  int fd = fd_;
+  fd_ = -1;
   if (::close(fd) != 0) {
     setErr(err, std::strerror(errno));
-    ::unlink(tmp.c_str());
+    ::unlink(tmp_.c_str());
     return false;
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
     setErr(err, std::strerror(errno));
-    ::unlink(tmp.c_str());
+    ::unlink(tmp_.c_str());
     return false;
   }
   return true;
+}
+
+void AtomicFile::discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmp_.c_str());
 }
 
 // The name writeFileAtomic gives its temporary file: the target's name, ".tmp", digits.

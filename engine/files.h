@@ -24,8 +24,24 @@ bool nameStaysInside(const std::string& name);
 std::optional<std::string> readFile(const std::string& path);
 // Replaces the file atomically (temporary file in the same folder, then rename).
 bool writeFileAtomic(const std::string& path, const std::string& data, std::string* err = nullptr);
-// The same with the content given in pieces, written one after the other.
-bool writeFileAtomic(const std::string& path, const std::vector<std::string_view>& pieces, std::string* err = nullptr);
+// The same a part at a time: open makes the temporary file beside the target, write adds to
+// it, commit puts it in the target's place. A failed write or commit, discard, or destruction
+// before commit removes the temporary file and leaves the target as it was.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  bool open(const std::string& path, std::string* err = nullptr);
+  bool write(std::string_view data, std::string* err = nullptr);
+  bool commit(std::string* err = nullptr);
+  void discard();
+
+ private:
+  int fd_ = -1;
+  std::string path_, tmp_;
+};
 bool appendFile(const std::string& path, const std::string& data, std::string* err = nullptr);
 bool fileExists(const std::string& path);  // a file or a folder
 bool isDirectory(const std::string& path);

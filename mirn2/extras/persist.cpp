@@ -47,22 +47,32 @@ constexpr double kSliceMs = 6;                     // text making per frame for 
 constexpr size_t kWriteOnLoopBytes = 256 * 1024;   // smaller texts are written at once
 
 // One save being turned into text; the encoder starts at the first slice, so a save that has
-// not started yet still takes a newer record of its file.
+// not started yet still takes a newer record of its file. A long text goes to the worker piece
+// by piece as it is made (stream names its file there), so it is never held whole.
 struct Job {
   Key key;
   TableRef record;
   std::string path;
   std::optional<engine::json::Encoder> text;
+  uint64_t stream = 0;
 };
 
-// The worker that writes large saves, one after another in the order given, each atomically.
-// It outlives the module's state: a save handed over is written even when the module starts
-// again or the program ends without the exit event.
+// The worker that writes large saves, in the order given, each atomically: a file's pieces come
+// in one or more parts, the first opening its temporary file and the last putting it in place
+// (or dropping it). It outlives the module's state: what was handed over is written even when
+// the module starts again or the program ends without the exit event.
 class FileWriter {
  public:
+  struct Part {
+    uint64_t file;
+    Key key;
+    std::string path;
+    std::vector<std::string> pieces;
+    bool first = false, last = false, drop = false;
+  };
   struct Done {
     Key key;
-    std::string error;  // empty: written
+    std::string error;  // empty: written (or dropped)
   };
 
   ~FileWriter() {
@@ -74,22 +84,23 @@ class FileWriter {
     if (thread_.joinable()) thread_.join();
   }
 
-  void put(Key key, std::string path, std::vector<std::string> pieces) {
+  void put(Part p) {
     {
       std::lock_guard<std::mutex> l(m_);
-      queue_.push_back({std::move(key), std::move(path), std::move(pieces)});
+      queue_.push_back(std::move(p));
       ++busy_;
       if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
     }
     cv_.notify_all();
   }
 
-  // Every write handed over so far has ended.
+  // Every part handed over so far has been dealt with.
   void waitIdle() {
     std::unique_lock<std::mutex> l(m_);
     idle_.wait(l, [this] { return busy_ == 0; });
   }
 
+  // The files put in place or dropped since the last call.
   std::vector<Done> takeDone() {
     std::lock_guard<std::mutex> l(m_);
     std::vector<Done> out;
@@ -98,35 +109,43 @@ class FileWriter {
   }
 
  private:
-  struct Task {
-    Key key;
-    std::string path;
-    std::vector<std::string> pieces;
+  struct Open {
+    engine::AtomicFile file;
+    std::string error;
   };
 
   void work() {
+    std::map<uint64_t, Open> open;  // the worker's alone
     std::unique_lock<std::mutex> l(m_);
     for (;;) {
       cv_.wait(l, [this] { return stop_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // stopping, and everything handed over is written
-      Task t = std::move(queue_.front());
+      if (queue_.empty()) return;  // stopping, and everything handed over is dealt with
+      Part p = std::move(queue_.front());
       queue_.pop_front();
       l.unlock();
-      std::vector<std::string_view> views(t.pieces.begin(), t.pieces.end());
-      std::string err;
-      bool ok = engine::writeFileAtomic(t.path, views, &err);
-      if (ok) err.clear();
-      else if (err.empty()) err = "write failed";
-      t.pieces = {};  // the text goes before the next one is taken
+      std::optional<Done> done;
+      Open& f = open[p.file];
+      if (p.first && !f.file.open(p.path, &f.error) && f.error.empty()) f.error = "cannot open";
+      for (auto& piece : p.pieces)
+        if (f.error.empty() && !f.file.write(piece, &f.error) && f.error.empty()) f.error = "write failed";
+      p.pieces = {};  // the text goes before the next part is taken
+      if (p.drop) {
+        done = Done{p.key, ""};
+        open.erase(p.file);
+      } else if (p.last) {
+        if (f.error.empty() && !f.file.commit(&f.error) && f.error.empty()) f.error = "write failed";
+        done = Done{p.key, f.error};
+        open.erase(p.file);
+      }
       l.lock();
-      done_.push_back({std::move(t.key), std::move(err)});
+      if (done) done_.push_back(std::move(*done));
       if (--busy_ == 0) idle_.notify_all();
     }
   }
 
   std::mutex m_;
   std::condition_variable cv_, idle_;
-  std::deque<Task> queue_;
+  std::deque<Part> queue_;
   std::vector<Done> done_;
   size_t busy_ = 0;
   bool stop_ = false;
@@ -151,6 +170,7 @@ struct State {
   std::map<Key, Pending> deferedSaves;
   std::deque<Job> encoding;   // saves being made into text, oldest first
   std::map<Key, int> writing; // saves handed to the worker and not reported back yet
+  uint64_t files = 0;         // files handed to the worker so far
   // Files that exist but did not read as a settings object: kept on disk until the member
   // changes something, so a damaged file is not replaced by a record of defaults alone.
   std::set<Key> damaged;
@@ -243,33 +263,58 @@ void collectWrites() {
   }
 }
 
+// The pieces made so far go to the worker; the first of them opens the file there.
+void streamPieces(Job& j) {
+  auto& s = S();
+  std::vector<std::string> pieces = j.text->takePieces();
+  if (pieces.empty()) return;
+  bool first = j.stream == 0;
+  if (first) {
+    j.stream = ++s.files;
+    ++s.writing[j.key];
+  }
+  writer().put({j.stream, j.key, j.path, std::move(pieces), first, false, false});
+}
+
 // The text of a job is complete: a short one is written at once, a long one (or one whose file
 // still has a save with the worker, which must land first) by the worker.
 void finishJob(Job& j) {
   auto& s = S();
   if (j.text->failed()) {
+    if (j.stream) writer().put({j.stream, j.key, j.path, {}, false, false, true});
     reportFailure(j.key);
     return;
   }
   std::vector<std::string> pieces = j.text->takePieces();
   j.text.reset();
+  if (j.stream) {
+    writer().put({j.stream, j.key, j.path, std::move(pieces), false, true, false});
+    return;
+  }
   size_t bytes = 0;
   for (auto& p : pieces) bytes += p.size();
   collectWrites();
   if (bytes < kWriteOnLoopBytes && !s.writing.count(j.key)) {
-    std::vector<std::string_view> views(pieces.begin(), pieces.end());
     std::string err;
-    if (!engine::writeFileAtomic(j.path, views, &err)) writeFailed(j.key, err);
+    engine::AtomicFile f;
+    bool ok = f.open(j.path, &err);
+    for (auto& p : pieces) ok = ok && f.write(p, &err);
+    if (!(ok && f.commit(&err))) writeFailed(j.key, err);
     return;
   }
   ++s.writing[j.key];
-  writer().put(j.key, j.path, std::move(pieces));
+  writer().put({++s.files, j.key, j.path, std::move(pieces), true, true, false});
 }
 
 // Makes text for about budgetMs; true once the job is done (written, handed over or failed).
-bool advanceJob(Job& j, double budgetMs) {
+// Only the save at the head of the queue streams its pieces, so the worker gets one file's
+// parts in order.
+bool advanceJob(Job& j, double budgetMs, bool stream) {
   if (!j.text) j.text.emplace(Value(j.record), false);
-  if (!j.text->run(budgetMs)) return false;
+  if (!j.text->run(budgetMs)) {
+    if (stream) streamPieces(j);
+    return false;
+  }
   finishJob(j);
   return true;
 }
@@ -290,7 +335,7 @@ bool startSave(const Key& key, const TableRef& rec) {
       }
     }
   Job job{key, rec, std::move(path), std::nullopt};
-  if (!queued && advanceJob(job, kSliceMs)) return true;
+  if (!queued && advanceJob(job, kSliceMs, false)) return true;
   s.encoding.push_back(std::move(job));
   return true;
 }
@@ -317,7 +362,7 @@ void continueSaves(double budgetMs) {
     if (std::isfinite(budgetMs) && left <= 0) return;
     Job job = std::move(s.encoding.front());
     s.encoding.pop_front();
-    if (!advanceJob(job, std::isfinite(budgetMs) ? left : INFINITY)) {
+    if (!advanceJob(job, std::isfinite(budgetMs) ? left : INFINITY, true)) {
       s.encoding.push_front(std::move(job));
       return;
     }
