@@ -3,7 +3,7 @@
 //
 //   bench_table_timer_bench [case [runs]]
 //
-// With a case (get-hit, get-miss, set-existing, set-new, iterate, timers) only that one runs,
+// With a case (get-hit, get-miss, set-existing, set-new, iterate, small, timers) only that one runs,
 // `runs` times (default 31): counting instructions under a simulator at two run counts and
 // taking the difference gives the cost of the case alone, set-up excluded.
 #include <algorithm>
@@ -83,11 +83,36 @@ int main(int argc, char** argv) {
     list->each([&](const Value&, const Value& v) { s += v.asNumber(); });
     sink = s;
   });
+  // Small records, searched in order rather than through an index: 4 fields (a point and a
+  // size) and 14 (a song as the service sends it).
+  double smallHit[2] = {0, 0}, smallMiss[2] = {0, 0}, smallBuild[2] = {0, 0};
+  for (int k = 0; k < 2 && wanted("small"); ++k) {
+    const size_t n = k == 0 ? 4 : 14;
+    auto small = Table::make();
+    for (size_t i = 0; i < n; ++i) small->set(names[i], 1.0);
+    smallHit[k] = medianNs(runs, 2000, 64, [&] {
+      double s = 0;
+      for (size_t r = 0; r < 64; ++r) s += small->get(names[r % n]).asNumber();
+      sink = s;
+    });
+    smallMiss[k] = medianNs(runs, 2000, 64, [&] {
+      double s = 0;
+      for (int i = 0; i < 64; ++i) s += small->get(missing).isNil() ? 1 : 0;
+      sink = s;
+    });
+    smallBuild[k] = medianNs(runs, 2000, static_cast<int>(n), [&] {
+      auto t = Table::make();
+      for (size_t i = 0; i < n; ++i) t->set(names[i], 1.0);
+    });
+  }
   if (wanted("get-hit")) std::printf("table get (hit)          median %8.2f ns/op\n", getHit);
   if (wanted("get-miss")) std::printf("table get (missing key)  median %8.2f ns/op\n", getMiss);
   if (wanted("set-existing")) std::printf("table set (existing key) median %8.2f ns/op\n", setExisting);
   if (wanted("set-new")) std::printf("table set (new key)      median %8.2f ns/op\n", setNew);
   if (wanted("iterate")) std::printf("table iteration          median %8.2f ns/entry\n", iterate);
+  for (int k = 0; k < 2 && wanted("small"); ++k)
+    std::printf("%2d-field record: get (hit) %6.2f ns/op, get (missing) %6.2f ns/op, build %6.2f ns/field\n",
+                k == 0 ? 4 : 14, smallHit[k], smallMiss[k], smallBuild[k]);
   if (!wanted("timers")) return 0;
 
   // 10,000 live repeating timers at 30 fps on the virtual clock: the time a frame (its timer

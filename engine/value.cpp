@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "engine/log.h"
@@ -236,6 +237,21 @@ size_t Table::findHash(const Value& key) const {
   if (index_) {
     auto it = index_->find(key);
     return it == index_->end() ? npos : it->second;
+  }
+  if (key.isString()) {
+    // Names are what small records are read by: length and last letter turn most others away
+    // before the letters are compared.
+    const std::string& k = key.asString();
+    const size_t n = k.size();
+    for (size_t i = 0; i < hash_.size(); ++i) {
+      const Value& e = hash_[i].first;
+      if (!e.isString()) continue;
+      const std::string& h = e.asString();
+      if (h.size() == n && (n == 0 || (h[n - 1] == k[n - 1] && std::memcmp(h.data(), k.data(), n - 1) == 0)) &&
+          !hash_[i].second.isNil())
+        return i;
+    }
+    return npos;
   }
   for (size_t i = 0; i < hash_.size(); ++i)
     if (!hash_[i].second.isNil() && hash_[i].first == key) return i;

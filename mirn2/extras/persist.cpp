@@ -319,16 +319,23 @@ bool advanceJob(Job& j, double budgetMs, bool stream) {
   return true;
 }
 
+void finishSaves();
+
 // Starts the save of a record. Saves of one file keep their order: a save whose file is still
 // being made into text waits behind it (one waiting save per file takes every later change).
 bool startSave(const Key& key, const TableRef& rec) {
   auto& s = S();
   std::string path = engine::nameStaysInside(key.second) ? engine::pathFor(key.second, key.first) : "";
-  if (s.saver != plainSave || path.empty()) return write(key, rec);
   bool queued = false;
+  for (auto& j : s.encoding) queued = queued || j.key == key;
+  if (s.saver != plainSave || path.empty()) {
+    // Written whole at once, so nothing started earlier for the file may land after it.
+    collectWrites();
+    if (queued || s.writing.count(key)) finishSaves();
+    return write(key, rec);
+  }
   for (auto& j : s.encoding)
     if (j.key == key) {
-      queued = true;
       if (!j.text) {
         j.record = rec;
         return true;
