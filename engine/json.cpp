@@ -320,6 +320,7 @@ class Reader {
         for (auto* m : order)
           if (!m->second.isNil()) t->set(Value(std::move(m->first)), std::move(m->second));
       } else {
+        t->reserveHash(l.members.size());
         for (auto& m : l.members) t->set(Value(std::move(m.first)), std::move(m.second));
       }
       l.members.clear();

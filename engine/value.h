@@ -204,6 +204,8 @@ class Table : public std::enable_shared_from_this<Table> {
   size_t count() const { return list_.size() + hashLive_; }
   bool empty() const { return count() == 0; }
   void clear();
+  // Room for this many more named (hash) entries, for a record about to be filled.
+  void reserveHash(size_t more) { hash_.reserve(hash_.size() + more); }
 
   // Visits every entry: the list part in index order, then the rest in insertion order.
   // Entries added during the visit may or may not be seen; removal during it is safe.
