@@ -233,11 +233,9 @@ TableRef Table::list(std::initializer_list<Value> items) {
   return t;
 }
 
-size_t Table::findHash(const Value& key) const {
-  if (index_) {
-    auto it = index_->find(key);
-    return it == index_->end() ? npos : it->second;
-  }
+// The search of a small record's hash part, kept out of line so the indexed lookup inlines
+// into the read and write paths.
+size_t Table::scanHash(const Value& key) const {
   if (key.isString()) {
     // Names are what small records are read by: length and last letter turn most others away
     // before the letters are compared.

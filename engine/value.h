@@ -242,8 +242,15 @@ class Table : public std::enable_shared_from_this<Table> {
   const Value* slot(const Value& key) const;  // the stored value, nullptr when absent
   TableHooks* hooksOf() const;                 // the hooks kept aside for this table
   void dropHooks() noexcept;
-  // The position in hash_ of a live key, or npos.
-  size_t findHash(const Value& key) const;
+  // The position in hash_ of a live key, or npos: through the index when there is one.
+  size_t findHash(const Value& key) const {
+    if (index_) {
+      auto it = index_->find(key);
+      return it == index_->end() ? npos : it->second;
+    }
+    return scanHash(key);
+  }
+  size_t scanHash(const Value& key) const;
   void appendHash(const Value& key, Value v);
   void reindex();
   static constexpr size_t npos = static_cast<size_t>(-1);
