@@ -87,7 +87,9 @@ TEST(Mask, CompositeIsKeptUntilSomethingInItChanges) {
   zvtest::HeadlessApp app;
   auto [g, square] = maskedSquare(app);
   app.frame();
-  const Texture* first = maskOf(*g)->cache.texture.get();
+  // Held, so a redone composite cannot come back at the same address.
+  const TextureRef held = maskOf(*g)->cache.texture;
+  const Texture* first = held.get();
   ASSERT_TRUE(first);
   app.frame();
   EXPECT_EQ(maskOf(*g)->cache.texture.get(), first) << "nothing changed";
