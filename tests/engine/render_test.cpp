@@ -17,15 +17,6 @@ using zvtest::near;
 using Px = std::array<uint8_t, 4>;
 
 namespace {
-// A w by h PNG whose left half is red and right half blue.
-void saveHalves(const std::string& path, int w, int h) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  SDL_Rect l{0, 0, w / 2, h}, rr{w / 2, 0, w - w / 2, h};
-  SDL_FillRect(s, &l, SDL_MapRGBA(s->format, 255, 0, 0, 255));
-  SDL_FillRect(s, &rr, SDL_MapRGBA(s->format, 0, 0, 255, 255));
-  IMG_SavePNG(s, path.c_str());
-  SDL_FreeSurface(s);
-}
 
 // A gradient from red at the top to blue at the bottom.
 Paint redToBlue() {
@@ -76,7 +67,7 @@ TEST(Render, TabletProfileDrawsAtDevicePixels) {
 
 TEST(Render, RotatedTintedImageAndFlip) {
   zvtest::HeadlessApp app;
-  saveHalves(app.documentsDir() + "/bar.png", 100, 20);
+  zvtest::saveHalves(app.documentsDir() + "/bar.png", 100, 20);
   auto im = newImage(nullptr, "bar.png", Dir::Documents, 200, 200);
   ASSERT_TRUE(im);
   im->setRotation(90);  // left end now at the top
@@ -254,7 +245,7 @@ TEST(Render, TextImagesAreMadeWhenShownAndDroppedWhenIdle) {
 // every frame (a scale tween) is drawn at each frame's size.
 TEST(Render, ImagesAreDrawnAtTheirShownSize) {
   zvtest::HeadlessApp app;
-  saveHalves(app.documentsDir() + "/halves.png", 64, 32);
+  zvtest::saveHalves(app.documentsDir() + "/halves.png", 64, 32);
   auto back = newRect(nullptr, 320, 480, 640, 960);
   back->setFillColor({0, 1, 0});
   // 1600 wide, centred 100 units right of the middle: the red-blue edge at x = 420.

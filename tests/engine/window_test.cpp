@@ -78,16 +78,6 @@ class VirtualDisplay {
   std::string display_;
 };
 
-// A red and blue PNG (left and right halves).
-void saveHalves(const std::string& path, int w, int h) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  SDL_Rect l{0, 0, w / 2, h}, r{w / 2, 0, w - w / 2, h};
-  SDL_FillRect(s, &l, SDL_MapRGBA(s->format, 255, 0, 0, 255));
-  SDL_FillRect(s, &r, SDL_MapRGBA(s->format, 0, 0, 255, 255));
-  IMG_SavePNG(s, path.c_str());
-  SDL_FreeSurface(s);
-}
-
 void pushMouse(Uint32 type, int x, int y) {
   SDL_Event e{};
   e.type = type;
@@ -149,7 +139,7 @@ class WindowFrontEnd : public ::testing::TestWithParam<bool> {
   }
   // The frame the test draws: a red rectangle, an image and a touch catcher over everything.
   void buildScene() {
-    saveHalves(app_->documentsDir() + "/halves.png", 100, 20);
+    zvtest::saveHalves(app_->documentsDir() + "/halves.png", 100, 20);
     rect_ = newRect(nullptr, 100, 100, 60, 40);
     rect_->setFillColor({1, 0, 0});
     image_ = newImage(nullptr, "halves.png", Dir::Documents, 300, 300);

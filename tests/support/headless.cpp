@@ -1,6 +1,9 @@
 // The headless engine fixture shared by engine, kit and app tests.
 #include "support/headless.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -51,6 +54,15 @@ bool near(const std::array<uint8_t, 4>& a, const std::array<uint8_t, 4>& b, int 
   for (int i = 0; i < 4; ++i)
     if (std::abs(a[i] - b[i]) > tol) return false;
   return true;
+}
+
+void saveHalves(const std::string& path, int w, int h) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Rect l{0, 0, w / 2, h}, r{w / 2, 0, w - w / 2, h};
+  SDL_FillRect(s, &l, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+  SDL_FillRect(s, &r, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+  IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
 }
 
 }  // namespace zvtest

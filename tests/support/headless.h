@@ -55,4 +55,7 @@ class HeadlessApp {
 // True when two colours differ by at most tol in every channel.
 bool near(const std::array<uint8_t, 4>& a, const std::array<uint8_t, 4>& b, int tol = 8);
 
+// Writes a w by h PNG whose left half is red and right half blue.
+void saveHalves(const std::string& path, int w, int h);
+
 }  // namespace zvtest
