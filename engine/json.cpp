@@ -223,6 +223,8 @@ class Reader {
  public:
   explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
+  // Tables nested deeper than kMaxDepth are refused (tooDeep() then says so), so converting and
+  // freeing what was read stay bounded.
   bool read(Value& out) {
     if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xEF) {
       if (static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF) return false;
@@ -235,6 +237,10 @@ class Reader {
       if (p_ == end_) return false;
       char c = *p_;
       if (c == '{' || c == '[') {
+        if (depth_ >= static_cast<size_t>(kMaxDepth)) {
+          tooDeep_ = true;
+          return false;
+        }
         ++p_;
         Level& l = push(c == '{');
         space();
@@ -504,27 +510,11 @@ class Reader {
   const char* end_;
   std::vector<Level> levels_;
   size_t depth_ = 0;
-};
+  bool tooDeep_ = false;
 
-// Nesting depth outside string literals; parsing and converting stay bounded by it.
-int nesting(const std::string& s) {
-  int depth = 0, most = 0;
-  bool inString = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      most = std::max(most, ++depth);
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return most;
-}
+ public:
+  bool tooDeep() const { return tooDeep_; }
+};
 
 }  // namespace
 
@@ -574,13 +564,11 @@ std::string Encoder::takeText() {
 }
 
 Value decode(const std::string& text) {
-  if (nesting(text) > kMaxDepth) {
-    logLine("json: text nests deeper than " + std::to_string(kMaxDepth) + " levels");
-    return Value();
-  }
   Value v;
-  if (!Reader(text).read(v)) {
-    logLine("json: not JSON text");
+  Reader reader(text);
+  if (!reader.read(v)) {
+    logLine(reader.tooDeep() ? "json: text nests deeper than " + std::to_string(kMaxDepth) + " levels"
+                             : std::string("json: not JSON text"));
     return Value();
   }
   return v;

@@ -257,6 +257,7 @@ void writeFailed(const Key& key, const std::string& err) {
 // What the worker has finished: failures are reported here, on the loop.
 void collectWrites() {
   auto& s = S();
+  if (s.writing.empty()) return;  // nothing is with the worker
   for (auto& d : writer().takeDone()) {
     if (auto it = s.writing.find(d.key); it != s.writing.end() && --it->second <= 0) s.writing.erase(it);
     if (!d.error.empty()) writeFailed(d.key, d.error);
