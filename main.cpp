@@ -23,6 +23,7 @@
 #include "engine/system.h"
 #include "engine/text.h"
 #include "engine/textfield.h"
+#include "mirn2/core/extensions/math.h"
 #include "scripts/main.h"
 #include "scriptrun.h"
 
@@ -238,6 +239,8 @@ int runScript(const std::vector<Command>& script) {
     } else if (k == "wait-alert") {
       bool ok = runFor(num(w[1]), [] { return engine::alert::currentAlert().has_value(); });
       if (!check(ok, "no alert opened within " + w[1] + " ms")) return kExitCheckFailed;
+    } else if (k == "seed") {
+      mirn::math::randomSeed(static_cast<unsigned long long>(num(w[1])));
     } else if (k == "quit") {
       break;
     }

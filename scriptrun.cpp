@@ -1,5 +1,7 @@
 #include "scriptrun.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <sstream>
 
@@ -66,6 +68,14 @@ bool valid(const Command& c, std::string& why) {
   if (k == "expect-scene") return n == 2 || (why = "expect-scene NAME", false);
   if (k == "wait-scene") return (n == 3 || (why = "wait-scene NAME MAXMS", false)) && nums(2, 3);
   if (k == "wait-alert") return (n == 2 || (why = "wait-alert MAXMS", false)) && nums(1, 2);
+  if (k == "seed") {
+    double d;
+    if (n != 2 || !engine::textToNumber(c.words[1], d) || d < 0 || d != std::floor(d) || d > 1e15) {
+      why = "seed N (a whole number from 0)";
+      return false;
+    }
+    return true;
+  }
   why = "unknown command '" + k + "'";
   return false;
 }

@@ -21,7 +21,8 @@ TEST(ScriptRun, MalformedCommandsSayWhy) {
   struct Case { const char* line; const char* why; } cases[] = {
       {"tap 1", "tap X Y"}, {"tap x 2", "'x' is not a number"}, {"wait 1\xff", "'1\xff' is not a number"},
       {"touch pressed 1 2", "touch began|moved|ended X Y [ID]"}, {"quit now", "quit takes nothing"},
-      {"fly 1 2", "unknown command 'fly'"}};
+      {"fly 1 2", "unknown command 'fly'"}, {"seed -1", "seed N (a whole number from 0)"},
+      {"seed 1.5", "seed N (a whole number from 0)"}};
   for (auto& c : cases) {
     auto cmds = parse(c.line);
     ASSERT_EQ(cmds.size(), 1u) << c.line;
@@ -31,6 +32,7 @@ TEST(ScriptRun, MalformedCommandsSayWhy) {
   }
   std::string why;
   EXPECT_FALSE(valid(Command{}, why));
+  EXPECT_TRUE(valid(parse("seed 7")[0], why)) << why;
 }
 
 // Frames on the real clock, with a clock the test moves: sleeping and each frame advance it.
