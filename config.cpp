@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "engine/files.h"
-#include "engine/json.h"
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/platform/files.h"
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 
 namespace zv::config {
 

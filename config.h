@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "engine/system.h"
+#include "engine/platform/system.h"
 
 namespace zv::config {
 

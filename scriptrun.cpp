@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace zv::scriptrun {
 

@@ -13,12 +13,12 @@
 #include <random>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/files.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/render.h"
-#include "engine/system.h"
+#include "engine/display/display.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/display/render.h"
+#include "engine/platform/system.h"
 #include "mirn2/extras/actions/face.h"
 #include "mirn2/extras/actions/move.h"
 #include "mirn2/extras/easyCamera.h"

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "bench/plain_sdl.h"
-#include "engine/display.h"
-#include "engine/files.h"
-#include "engine/loop.h"
-#include "engine/render.h"
-#include "engine/system.h"
-#include "engine/text.h"
+#include "engine/display/display.h"
+#include "engine/platform/files.h"
+#include "engine/core/loop.h"
+#include "engine/display/render.h"
+#include "engine/platform/system.h"
+#include "engine/display/text.h"
 
 using namespace engine;
 using Clock = std::chrono::steady_clock;

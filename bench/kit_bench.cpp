@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/value.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/value.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"
 

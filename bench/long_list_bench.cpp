@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "config.h"
-#include "engine/audio.h"
-#include "engine/http.h"
-#include "engine/log.h"
-#include "engine/scene.h"
-#include "engine/scrollview.h"
+#include "engine/platform/audio.h"
+#include "engine/platform/http.h"
+#include "engine/core/log.h"
+#include "engine/ui/scene.h"
+#include "engine/ui/scrollview.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/persist.h"
 #include "scripts/common.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/files.h"
-#include "engine/loop.h"
+#include "engine/platform/files.h"
+#include "engine/core/loop.h"
 #include "mirn2/extras/persist.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/value.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/value.h"
 
 using namespace engine;
 

@@ -5,11 +5,11 @@
 #include <map>
 #include <set>
 
-#include "engine/events.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/core/events.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/load.h"
 #include "mirn2/measureMIRN.h"

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/loadMIRN.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/alert.h"
-#include "engine/log.h"
-#include "engine/textfield.h"
+#include "engine/ui/alert.h"
+#include "engine/core/log.h"
+#include "engine/ui/textfield.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/extensions/string.h"

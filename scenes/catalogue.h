@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 #include "mirn2/extras/vScroller.h"
 
 namespace zv::catalogue {

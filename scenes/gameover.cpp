@@ -1,8 +1,8 @@
 // The game-over screen.
 #include "scenes/gameover.h"
 
-#include "engine/files.h"
-#include "engine/log.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/extensions/table.h"

@@ -3,8 +3,8 @@
 // and three ways on: Replay (the same song again, straight into the game), Change and close
 // (back to the song list).
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace zv::gameover {
 

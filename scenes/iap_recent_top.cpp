@@ -1,7 +1,7 @@
 // The song catalogue's front page.
 #include "scenes/iap_recent_top.h"
 
-#include "engine/textfield.h"
+#include "engine/ui/textfield.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/variables.h"
 #include "scenes/catalogue.h"

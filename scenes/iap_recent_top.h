@@ -5,8 +5,8 @@
 // return from the search page) shows the last listing again. Submitting a search term moves to
 // the search page; back leads to the song list.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace zv::iap_recent_top {
 

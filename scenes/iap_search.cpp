@@ -1,7 +1,7 @@
 // The song catalogue's search page.
 #include "scenes/iap_search.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/functions.h"

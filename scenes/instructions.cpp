@@ -1,8 +1,8 @@
 // The instructions screen.
 #include "scenes/instructions.h"
 
-#include "engine/log.h"
-#include "engine/transition.h"
+#include "engine/core/log.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/functions.h"

@@ -8,8 +8,8 @@
 // offers "Try Again" (asks for the file again, cover kept); the close button and the play
 // hotspot stay usable above the notice.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace zv::instructions {
 

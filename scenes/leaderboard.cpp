@@ -1,7 +1,7 @@
 // The leaderboard screen and the leader rows it shares with the game-over screen.
 #include "scenes/leaderboard.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/variables.h"
 #include "scripts/busy.h"

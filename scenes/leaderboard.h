@@ -7,8 +7,8 @@
 #pragma once
 #include <memory>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 #include "mirn2/extras/vScroller.h"
 
 namespace zv::leaderboard {

@@ -1,10 +1,10 @@
 // The log-in screen.
 #include "scenes/login.h"
 
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/scene.h"
-#include "engine/textfield.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/ui/scene.h"
+#include "engine/ui/textfield.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/functions.h"

@@ -6,8 +6,8 @@
 // The e-mail is remembered in "settings.json" (`lastUser`) only while Remember me is on; the
 // password is never stored.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace zv::login {
 

@@ -1,8 +1,8 @@
 // The play screen.
 #include "scenes/play.h"
 
-#include "engine/audio.h"
-#include "engine/log.h"
+#include "engine/platform/audio.h"
+#include "engine/core/log.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/variables.h"

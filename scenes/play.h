@@ -8,8 +8,8 @@
 // leaderboard chain lead to the game-over screen; with the service off, or in no-account mode
 // (no account to post for), it goes straight to the game-over screen.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace zv::play {
 

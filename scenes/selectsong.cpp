@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "engine/files.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/transition.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/extensions/table.h"

@@ -13,8 +13,8 @@
 #pragma once
 #include <string>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace zv::selectsong {
 

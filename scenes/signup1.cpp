@@ -1,7 +1,7 @@
 // Sign-up page 1.
 #include "scenes/signup1.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/functions.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 #include "scripts/screens.h"
 
 namespace zv::signup {

@@ -1,7 +1,7 @@
 // Sign-up page 2.
 #include "scenes/signup2.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/functions.h"

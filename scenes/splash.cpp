@@ -1,7 +1,7 @@
 // The splash screen.
 #include "scenes/splash.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "mirn2/core/display/layers.h"
 #include "scripts/busy.h"
 #include "scripts/common.h"

@@ -2,7 +2,7 @@
 // while the first access token is fetched. The token chain leaves it for the log-in screen; with
 // `allowSplashTouch` a touch on the picture does so too (cross-fade).
 #pragma once
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace zv::splash {
 

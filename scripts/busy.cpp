@@ -1,9 +1,9 @@
 // The busy overlay.
 #include "scripts/busy.h"
 
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/transition.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"

@@ -1,8 +1,8 @@
 // The busy overlay (module scripts/busy): one full-screen blinking picture on the stage, in
 // front of every scene and never taking touches, shown while the app waits for the service.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace zv::busy {
 

@@ -2,9 +2,9 @@
 #include "scripts/common.h"
 
 #include "config.h"
-#include "engine/json.h"
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/variables.h"
 

@@ -20,7 +20,7 @@
 // Load it after the kit's init (it reads oniPhoneX, oniOS and hexcolor) and after the build
 // switches below are set.
 #pragma once
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace zv {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/events.h"
-#include "engine/modules.h"
-#include "engine/transition.h"
+#include "engine/core/events.h"
+#include "engine/core/modules.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/easyPositioner.h"

@@ -3,9 +3,9 @@
 
 #include <map>
 
-#include "engine/audio.h"
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/platform/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/persist.h"
 #include "scripts/common.h"

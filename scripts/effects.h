@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace zv::effects {
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/events.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/physics.h"
-#include "engine/system.h"
-#include "engine/transition.h"
+#include "engine/core/events.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/system.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/cc.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"

@@ -21,8 +21,8 @@
 #include <array>
 #include <string>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace zv::game {
 

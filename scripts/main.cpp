@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/events.h"
-#include "engine/files.h"
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/physics.h"
-#include "engine/scene.h"
+#include "engine/platform/audio.h"
+#include "engine/core/events.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/scene.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/files/QXFiles_systemTemporary.h"
 #include "mirn2/extras/files/QXFiles_util.h"

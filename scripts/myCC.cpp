@@ -1,7 +1,7 @@
 // The platform-game collision calculator.
 #include "scripts/myCC.h"
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/cc.h"
 
 namespace zv::myCC {

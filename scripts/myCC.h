@@ -1,7 +1,7 @@
 // A collision calculator for platform-style games (module scripts/myCC): colliders player,
 // wall, trigger, coin, gate and platform, the player colliding with the five others.
 #pragma once
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace zv::myCC {
 

@@ -1,8 +1,8 @@
 // The app's button presets.
 #include "scripts/presets.h"
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "scripts/main.h"
 
 namespace zv::presets {

@@ -1,9 +1,9 @@
 // The status test shared by the service client and the download handler.
 #include "scripts/responses.h"
 
-#include "engine/http.h"
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/platform/http.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 
 namespace zv::responses {
 

@@ -1,7 +1,7 @@
 // The status test shared by the service client and the download handler: a completion is an
 // error when its HTTP status is above 300 (module scripts/responses).
 #pragma once
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace zv::responses {
 

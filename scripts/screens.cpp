@@ -5,13 +5,13 @@
 #include <cmath>
 #include <exception>
 
-#include "engine/files.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/system.h"
-#include "engine/textfield.h"
-#include "engine/webpopup.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
+#include "engine/ui/textfield.h"
+#include "engine/ui/webpopup.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/display/layers.h"

@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/scene.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/ui/scene.h"
+#include "engine/core/value.h"
 
 namespace zv::screens {
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace zv::serverWorks {
 

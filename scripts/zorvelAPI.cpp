@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "config.h"
-#include "engine/files.h"
-#include "engine/http.h"
-#include "engine/json.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/platform/files.h"
+#include "engine/platform/http.h"
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/functions.h"
 #include "scripts/common.h"

@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace zv::zorvelAPI {
 

@@ -1,7 +1,7 @@
 // The settings store over the kit's persisted settings files.
 #include "com/halvesto/settingsMgr.h"
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/extras/persist.h"
 
 namespace halvesto::settingsMgr {

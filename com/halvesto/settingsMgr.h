@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace halvesto::settingsMgr {
 

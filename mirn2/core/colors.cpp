@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/math.h"
 #include "mirn2/loadMIRN.h"
 

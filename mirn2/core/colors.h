@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace mirn {
 

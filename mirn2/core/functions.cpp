@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "engine/display.h"
-#include "engine/events.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/display/display.h"
+#include "engine/core/events.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/loadMIRN.h"
 #include "mirn2/core/extensions/timer.h"

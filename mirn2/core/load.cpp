@@ -1,7 +1,7 @@
 // The core loader's fixed order and the assembly of the kit's display table.
 #include "mirn2/core/load.h"
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 
 namespace mirn {
 

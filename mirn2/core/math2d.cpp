@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::math2d {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace mirn::math2d {
 

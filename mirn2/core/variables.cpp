@@ -4,8 +4,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/loadMIRN.h"
 

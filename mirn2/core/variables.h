@@ -11,8 +11,8 @@
 #pragma once
 #include <string>
 
-#include "engine/system.h"
-#include "engine/value.h"
+#include "engine/platform/system.h"
+#include "engine/core/value.h"
 
 namespace mirn {
 

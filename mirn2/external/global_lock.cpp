@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::global_lock {

@@ -2,7 +2,7 @@
 // table, meant for the kit's global table, into an error, so a misspelt or undeclared global
 // shows itself at the write. Keys "_" and those beginning with "__" stay allowed.
 #pragma once
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace mirn::global_lock {
 

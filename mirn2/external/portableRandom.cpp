@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/math.h"
 #include "mirn2/loadMIRN.h"
 

@@ -2,8 +2,8 @@
 // proxy as their first argument, so they capture nothing and make no reference ring.
 #include "mirn2/external/proxy.h"
 
-#include "engine/display.h"
-#include "engine/modules.h"
+#include "engine/display/display.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::proxy {

@@ -1,7 +1,7 @@
 // The property proxy (module mirn2/external/proxy): a table standing for an object that
 // announces every property write with a "propertyUpdate" event on the object before storing it.
 #pragma once
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace mirn::proxy {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/fiber.h"
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/fiber.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::wait {

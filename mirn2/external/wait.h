@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/loop.h"
-#include "engine/value.h"
+#include "engine/core/loop.h"
+#include "engine/core/value.h"
 
 namespace mirn::wait {
 

@@ -1,12 +1,12 @@
 // Android helpers: key listeners on the runtime dispatcher and the system-UI visibility mode.
 #include "mirn2/extras/android.h"
 
-#include "engine/alert.h"
-#include "engine/events.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/ui/alert.h"
+#include "engine/core/events.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
 

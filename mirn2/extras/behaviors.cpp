@@ -2,9 +2,9 @@
 // calls a table listener with itself), so they capture nothing that points back at the object.
 #include "mirn2/extras/behaviors.h"
 
-#include "engine/display.h"
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/display/display.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"

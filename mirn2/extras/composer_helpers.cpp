@@ -2,10 +2,10 @@
 // scene's listeners share; the settings table is the caller's.
 #include "mirn2/extras/composer_helpers.h"
 
-#include "engine/display.h"
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/scrollview.h"
+#include "engine/display/display.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/ui/scrollview.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/display/layers.h"
 #include "mirn2/core/interfaces/buttons.h"

@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
-#include "engine/scene.h"
-#include "engine/value.h"
+#include "engine/ui/scene.h"
+#include "engine/core/value.h"
 
 namespace mirn::composer_helpers {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/system.h"
-#include "engine/value.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
+#include "engine/core/value.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::easyBench {

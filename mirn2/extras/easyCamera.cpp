@@ -5,9 +5,9 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/transition.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"

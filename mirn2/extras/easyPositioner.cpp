@@ -1,10 +1,10 @@
 // The layout positioner.
 #include "mirn2/extras/easyPositioner.h"
 
-#include "engine/dash.h"
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/transition.h"
+#include "engine/display/dash.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/extensions/timer.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"

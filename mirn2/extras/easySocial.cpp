@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/system.h"
-#include "engine/url.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
+#include "engine/platform/url.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"

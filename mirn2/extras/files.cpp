@@ -1,10 +1,10 @@
 // The files object: computes the roots once, in the order the sub-modules need them.
 #include "mirn2/extras/files.h"
 
-#include "engine/files.h"
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/files/QXFiles_desktop.h"

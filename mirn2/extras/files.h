@@ -8,7 +8,7 @@
 #pragma once
 #include <string>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace mirn::files {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 #include "mirn2/core/variables.h"
 
 namespace mirn::logger {

@@ -6,10 +6,10 @@
 #include <deque>
 #include <numeric>
 
-#include "engine/events.h"
-#include "engine/loop.h"
-#include "engine/memory.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/core/loop.h"
+#include "engine/core/memory.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "engine/display.h"
+#include "engine/display/display.h"
 
 namespace mirn::meters {
 

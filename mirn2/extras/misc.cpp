@@ -5,12 +5,12 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/alert.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/physics.h"
-#include "engine/transition.h"
+#include "engine/ui/alert.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/extensions/display.h"

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/files.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/platform/files.h"
+#include "engine/core/value.h"
 
 namespace mirn::misc {
 

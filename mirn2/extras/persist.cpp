@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/events.h"
-#include "engine/json.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/loadMIRN.h"

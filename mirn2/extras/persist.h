@@ -10,8 +10,8 @@
 #pragma once
 #include <string>
 
-#include "engine/files.h"
-#include "engine/value.h"
+#include "engine/platform/files.h"
+#include "engine/core/value.h"
 
 namespace mirn::persist {
 

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "engine/emitter.h"
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/display/emitter.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/math2d.h"
 #include "mirn2/extras/pexXml.h"

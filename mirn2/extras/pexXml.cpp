@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace mirn::pex::xml {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/files.h"
-#include "engine/value.h"
+#include "engine/platform/files.h"
+#include "engine/core/value.h"
 
 namespace mirn::pex::xml {
 

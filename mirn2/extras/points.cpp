@@ -1,7 +1,7 @@
 // The point list: points in the table's list part, methods in its named fields.
 #include "mirn2/extras/points.h"
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::points {

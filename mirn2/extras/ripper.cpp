@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/transition.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/loadMIRN.h"
 

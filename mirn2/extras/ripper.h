@@ -12,9 +12,9 @@
 #pragma once
 #include <string>
 
-#include "engine/display.h"
-#include "engine/files.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/platform/files.h"
+#include "engine/core/value.h"
 
 namespace mirn::ripper {
 

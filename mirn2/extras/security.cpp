@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/loadMIRN.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/files.h"
-#include "engine/value.h"
+#include "engine/platform/files.h"
+#include "engine/core/value.h"
 
 namespace mirn::security {
 

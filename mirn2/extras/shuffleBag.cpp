@@ -1,8 +1,8 @@
 // The shuffle bag. Its state lives in the bag table, so the typed view and the methods agree.
 #include "mirn2/extras/shuffleBag.h"
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/math.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/loadMIRN.h"

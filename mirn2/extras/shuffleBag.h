@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/files.h"
-#include "engine/value.h"
+#include "engine/platform/files.h"
+#include "engine/core/value.h"
 
 namespace mirn::shuffleBag {
 

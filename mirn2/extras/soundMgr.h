@@ -21,9 +21,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/files.h"
-#include "engine/value.h"
+#include "engine/platform/audio.h"
+#include "engine/platform/files.h"
+#include "engine/core/value.h"
 
 namespace mirn::soundMgr {
 

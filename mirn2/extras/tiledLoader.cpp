@@ -7,13 +7,13 @@
 #include <functional>
 #include <tuple>
 
-#include "engine/datamodule.h"
-#include "engine/files.h"
-#include "engine/image.h"
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/loop.h"
-#include "engine/physics.h"
+#include "engine/core/datamodule.h"
+#include "engine/platform/files.h"
+#include "engine/display/image.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/core/loop.h"
+#include "engine/physics/physics.h"
 #include "mirn2/core/cc.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/layers.h"

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/core/functions.h"

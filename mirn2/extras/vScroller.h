@@ -23,8 +23,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/scrollview.h"
-#include "engine/value.h"
+#include "engine/ui/scrollview.h"
+#include "engine/core/value.h"
 
 namespace mirn::vScroller {
 

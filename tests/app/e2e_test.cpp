@@ -26,7 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/files.h"
+#include "engine/platform/files.h"
 #include "app/support/standin.h"
 
 extern char** environ;

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/files.h"
+#include "engine/platform/files.h"
 #include <SDL2/SDL_image.h>
-#include "engine/scene.h"
+#include "engine/ui/scene.h"
 #include "service.h"
 
 extern char** environ;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/physics.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/physics/physics.h"
 #include "mirn2/core/display/layers.h"
 #include "mirn2/core/extensions/math.h"
 #include "mirn2/core/math2d.h"

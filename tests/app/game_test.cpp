@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <set>
 
-#include "engine/events.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/physics.h"
+#include "engine/core/events.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/physics/physics.h"
 #include "mirn2/core/display/layers.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"

@@ -2,8 +2,8 @@
 // tests of sign-up page 1, the state list, and the cover-fit scale per device shape.
 #include <gtest/gtest.h>
 
-#include "engine/system.h"
-#include "engine/value.h"
+#include "engine/platform/system.h"
+#include "engine/core/value.h"
 #include "mirn2/core/variables.h"
 #include "scenes/signup1.h"
 #include "scenes/signup2.h"

@@ -1,12 +1,12 @@
 // The native alert, headless: answered through its buttons (by the test hook and by real
 // touches on the drawn buttons), cancelled, queued, drawn on top and swallowing touches.
-#include "engine/alert.h"
+#include "engine/ui/alert.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/display.h"
-#include "engine/input.h"
-#include "engine/loop.h"
+#include "engine/display/display.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
 #include "support/headless.h"
 
 using namespace engine;

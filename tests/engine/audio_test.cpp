@@ -1,6 +1,6 @@
 // Playback on SDL's dummy audio driver with real decoded files: the mixer runs in real time, so
 // the loop is advanced while small real sleeps let the sounds play out.
-#include "engine/audio.h"
+#include "engine/platform/audio.h"
 
 #include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/files.h"
-#include "engine/loop.h"
+#include "engine/platform/files.h"
+#include "engine/core/loop.h"
 #include "support/log_capture.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated initialisers leave the rest defaulted

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/blur.h"
+#include "engine/display/blur.h"
 
 using namespace engine;
 

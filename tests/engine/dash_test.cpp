@@ -2,9 +2,9 @@
 // the by-name form.
 #include <gtest/gtest.h>
 
-#include "engine/dash.h"
-#include "engine/loop.h"
-#include "engine/render.h"
+#include "engine/display/dash.h"
+#include "engine/core/loop.h"
+#include "engine/display/render.h"
 #include "support/headless.h"
 #include "support/log_capture.h"
 

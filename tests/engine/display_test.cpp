@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "engine/display.h"
-#include "engine/image.h"
-#include "engine/loop.h"
+#include "engine/display/display.h"
+#include "engine/display/image.h"
+#include "engine/core/loop.h"
 #include "support/headless.h"
 
 using namespace engine;

@@ -1,13 +1,13 @@
 // Particle emitters: parameters from tables, both motion modes, values over life, duration,
 // the frame stage, and all particles drawn in one geometry call.
-#include "engine/emitter.h"
+#include "engine/display/emitter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/loop.h"
-#include "engine/render.h"
+#include "engine/core/loop.h"
+#include "engine/display/render.h"
 #include "support/headless.h"
 #include "support/log_capture.h"
 

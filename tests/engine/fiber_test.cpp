@@ -1,6 +1,6 @@
 // Fibers: resume and yield, a yield outside a fiber, failures, and the unwinding of fibers
 // dropped while suspended (their locals are destroyed, their stacks freed).
-#include "engine/fiber.h"
+#include "engine/core/fiber.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 using namespace engine;
 

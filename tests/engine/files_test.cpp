@@ -1,5 +1,5 @@
 // Engine file operations on real files: clearing what interrupted atomic writes left behind.
-#include "engine/files.h"
+#include "engine/platform/files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Requests and downloads against a real HTTP server on loopback.
-#include "engine/http.h"
+#include "engine/platform/http.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/files.h"
-#include "engine/loop.h"
+#include "engine/platform/files.h"
+#include "engine/core/loop.h"
 #include "support/log_capture.h"
 #include "support/loopback.h"
 

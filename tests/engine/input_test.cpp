@@ -3,9 +3,9 @@
 
 #include <SDL2/SDL.h>
 
-#include "engine/display.h"
-#include "engine/events.h"
-#include "engine/input.h"
+#include "engine/display/display.h"
+#include "engine/core/events.h"
+#include "engine/ui/input.h"
 #include "support/headless.h"
 
 using namespace engine;

@@ -1,5 +1,5 @@
 // JSON to and from Value: arrays for lists, number keys as text, order, and bad input.
-#include "engine/json.h"
+#include "engine/core/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // LAN discovery and messaging between endpoints on loopback: beacons, framing, what is refused,
 // and a bounded load. Every address here is 127.0.0.1; no broadcast is ever sent.
-#include "engine/lan.h"
+#include "engine/platform/lan.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "engine/events.h"
-#include "engine/json.h"
-#include "engine/loop.h"
+#include "engine/core/events.h"
+#include "engine/core/json.h"
+#include "engine/core/loop.h"
 #include "support/collect.h"
 #include "support/log_capture.h"
 #include "support/loopback.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "engine/events.h"
-#include "engine/loop.h"
+#include "engine/core/events.h"
+#include "engine/core/loop.h"
 
 using namespace engine;
 

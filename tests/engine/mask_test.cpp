@@ -4,9 +4,9 @@
 
 #include <SDL2/SDL_image.h>
 
-#include "engine/input.h"
-#include "engine/mask.h"
-#include "engine/render.h"
+#include "engine/ui/input.h"
+#include "engine/display/mask.h"
+#include "engine/display/render.h"
 #include "support/headless.h"
 #include "support/log_capture.h"
 

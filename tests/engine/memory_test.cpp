@@ -1,16 +1,16 @@
 // The texture-memory counter follows renderer textures as they are made and freed; the system
 // font list comes from fontconfig and resolves families to files.
-#include "engine/memory.h"
+#include "engine/core/memory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "engine/display.h"
-#include "engine/fonts.h"
-#include "engine/image.h"
-#include "engine/render_cache.h"
-#include "engine/text.h"
+#include "engine/display/display.h"
+#include "engine/display/fonts.h"
+#include "engine/display/image.h"
+#include "engine/display/render_cache.h"
+#include "engine/display/text.h"
 #include "support/headless.h"
 
 using namespace engine;

@@ -4,11 +4,11 @@
 
 #include <SDL2/SDL.h>
 
-#include "engine/audio.h"
-#include "engine/display.h"
-#include "engine/events.h"
-#include "engine/input.h"
-#include "engine/loop.h"
+#include "engine/platform/audio.h"
+#include "engine/display/display.h"
+#include "engine/core/events.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
 #include "support/headless.h"
 
 using namespace engine;

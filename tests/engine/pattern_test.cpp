@@ -1,6 +1,6 @@
 // The pattern matcher: classes, sets, anchors, quantifiers, captures, %b, %f, malformed
 // patterns, the nesting guard and the empty-match rules of gsub and forEach.
-#include "engine/pattern.h"
+#include "engine/core/pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/events.h"
-#include "engine/loop.h"
-#include "engine/physics.h"
+#include "engine/display/display.h"
+#include "engine/core/events.h"
+#include "engine/core/loop.h"
+#include "engine/physics/physics.h"
 #include "support/log_capture.h"
 
 using namespace engine;

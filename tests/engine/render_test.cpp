@@ -5,11 +5,11 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
-#include "engine/display.h"
-#include "engine/files.h"
-#include "engine/render.h"
-#include "engine/text.h"
-#include "engine/transition.h"
+#include "engine/display/display.h"
+#include "engine/platform/files.h"
+#include "engine/display/render.h"
+#include "engine/display/text.h"
+#include "engine/ui/transition.h"
 #include "support/headless.h"
 
 using namespace engine;

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/scene.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/ui/scene.h"
 #include "support/headless.h"
 #include "support/log_capture.h"
 

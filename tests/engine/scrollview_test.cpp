@@ -1,13 +1,13 @@
 // The scroll view driven by scripted touches through the real hit-testing, on the virtual clock.
-#include "engine/scrollview.h"
+#include "engine/ui/scrollview.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/input.h"
-#include "engine/loop.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
 #include "support/headless.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"  // designated initialisers leave the rest defaulted

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "engine/image.h"
-#include "engine/render.h"
-#include "engine/snapshot.h"
+#include "engine/display/image.h"
+#include "engine/display/render.h"
+#include "engine/display/snapshot.h"
 #include "support/headless.h"
 #include "support/log_capture.h"
 

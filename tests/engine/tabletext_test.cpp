@@ -1,13 +1,13 @@
 // The table-text reader takes data and refuses code; data modules load by dotted path once.
-#include "engine/tabletext.h"
+#include "engine/core/tabletext.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "engine/datamodule.h"
-#include "engine/files.h"
+#include "engine/core/datamodule.h"
+#include "engine/platform/files.h"
 #include "support/log_capture.h"
 
 using engine::readTableText;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/text.h"
+#include "engine/display/display.h"
+#include "engine/display/text.h"
 #include "support/headless.h"
 
 using namespace engine;

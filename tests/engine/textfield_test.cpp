@@ -1,12 +1,12 @@
 // Text fields, headless: typing and its "userInput" events, UTF-8 backspace, focus by call and
 // by tap, masking of secure fields, fields moving with their group, and the window's events.
-#include "engine/textfield.h"
+#include "engine/ui/textfield.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/display.h"
-#include "engine/input.h"
-#include "engine/loop.h"
+#include "engine/display/display.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
 #include "support/headless.h"
 
 using namespace engine;

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "engine/display.h"
-#include "engine/loop.h"
-#include "engine/transition.h"
+#include "engine/display/display.h"
+#include "engine/core/loop.h"
+#include "engine/ui/transition.h"
 
 using namespace engine;
 namespace tr = engine::transition;

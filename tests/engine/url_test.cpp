@@ -2,8 +2,8 @@
 // local store page.
 #include <gtest/gtest.h>
 
-#include "engine/url.h"
-#include "engine/webpopup.h"
+#include "engine/platform/url.h"
+#include "engine/ui/webpopup.h"
 #include "support/headless.h"
 #include "support/log_capture.h"
 

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "engine/events.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/value.h"
+#include "engine/core/events.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/core/value.h"
 
 using namespace engine;
 

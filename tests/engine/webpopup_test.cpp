@@ -1,16 +1,16 @@
 // The web pop-up, headless: a local page read into text (scripts and styles skipped, nothing
 // fetched), drawn above the content, scrolled, its links, its close button, and pages that
 // cannot be shown.
-#include "engine/webpopup.h"
+#include "engine/ui/webpopup.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/display.h"
-#include "engine/files.h"
-#include "engine/input.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/scrollview.h"
+#include "engine/display/display.h"
+#include "engine/platform/files.h"
+#include "engine/ui/input.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/ui/scrollview.h"
 #include "support/headless.h"
 
 using namespace engine;

@@ -18,11 +18,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/display.h"
-#include "engine/events.h"
-#include "engine/image.h"
-#include "engine/render.h"
-#include "engine/render_cache.h"
+#include "engine/display/display.h"
+#include "engine/core/events.h"
+#include "engine/display/image.h"
+#include "engine/display/render.h"
+#include "engine/display/render_cache.h"
 #include "support/headless.h"
 
 extern char** environ;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/emitter.h"
-#include "engine/json.h"
+#include "engine/display/emitter.h"
+#include "engine/core/json.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "engine/files.h"
-#include "engine/log.h"
-#include "engine/loop.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
 
 namespace zvfuzz {
 

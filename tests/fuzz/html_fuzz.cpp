@@ -1,5 +1,5 @@
 // The web pop-up's HTML reader: any page text parses into blocks or is refused with a reason.
-#include "engine/webpopup.h"
+#include "engine/ui/webpopup.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/json.h"
+#include "engine/core/json.h"
 #include "fuzz_support.h"
 
 namespace {

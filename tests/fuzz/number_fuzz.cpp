@@ -2,7 +2,7 @@
 // reads again.
 #include <cmath>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

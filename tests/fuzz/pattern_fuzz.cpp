@@ -1,6 +1,6 @@
 // The pattern matcher: the first byte gives the pattern's length, the pattern follows, the rest
 // is the subject. find, the gmatch walk and both gsub forms never fault and always end.
-#include "engine/pattern.h"
+#include "engine/core/pattern.h"
 #include "fuzz_support.h"
 
 namespace pt = engine::pattern;

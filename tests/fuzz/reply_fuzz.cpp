@@ -1,6 +1,6 @@
 // The service client's reply handling: the first byte picks the completion's status (or a
 // network failure), the rest is the body. Every completion becomes one well-formed event.
-#include "engine/value.h"
+#include "engine/core/value.h"
 #include "fuzz_support.h"
 #include "scripts/zorvelAPI.h"
 

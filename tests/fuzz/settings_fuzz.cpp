@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "config.h"
-#include "engine/files.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/platform/files.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "fuzz_support.h"
 #include "mirn2/extras/persist.h"
 

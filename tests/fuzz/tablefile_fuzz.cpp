@@ -1,6 +1,6 @@
 // JSON table files: loading any file content, saving what loaded, loading that again.
-#include "engine/files.h"
-#include "engine/json.h"
+#include "engine/platform/files.h"
+#include "engine/core/json.h"
 #include "fuzz_support.h"
 #include "mirn2/core/extensions/table.h"
 

@@ -1,6 +1,6 @@
 // The table-text reader (map levels): any bytes give a table or a refusal with its place,
 // never a fault.
-#include "engine/tabletext.h"
+#include "engine/core/tabletext.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

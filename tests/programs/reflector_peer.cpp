@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/events.h"
-#include "engine/json.h"
-#include "engine/lan.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/core/json.h"
+#include "engine/platform/lan.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/extras/reflector/receiver.h"
 #include "support/loopback.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/events.h"
+#include "engine/core/events.h"
 
 namespace zvtest {
 

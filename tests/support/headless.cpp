@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "engine/files.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/render.h"
-#include "engine/text.h"
+#include "engine/platform/files.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/display/render.h"
+#include "engine/display/text.h"
 
 namespace zvtest {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/display.h"
-#include "engine/system.h"
+#include "engine/display/display.h"
+#include "engine/platform/system.h"
 
 namespace zvtest {
 

@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "engine/lan.h"
+#include "engine/platform/lan.h"
 
 namespace zvtest {
 

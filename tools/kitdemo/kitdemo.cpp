@@ -11,13 +11,13 @@
 #include <cstring>
 #include <string>
 
-#include "engine/display.h"
-#include "engine/files.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/render.h"
-#include "engine/system.h"
-#include "engine/url.h"
+#include "engine/display/display.h"
+#include "engine/platform/files.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/display/render.h"
+#include "engine/platform/system.h"
+#include "engine/platform/url.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/interfaces/customButtons.h"
 #include "mirn2/core/interfaces/effects.h"

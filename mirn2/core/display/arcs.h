@@ -1,8 +1,8 @@
 // Arc outlines and filled arcs (pie slices and discs) built from the engine's lines and
 // polygons. Module "mirn2/core/display/arcs"; its functions go into the kit's `display`.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::display {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/physics.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/physics/physics.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/functions.h"

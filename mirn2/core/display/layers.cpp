@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/loadMIRN.h"
 

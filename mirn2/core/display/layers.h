@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::display {
 

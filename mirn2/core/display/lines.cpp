@@ -1,8 +1,8 @@
 // Decorated lines. Dashes and dots are whole: one that would reach the end point is left out.
 #include "mirn2/core/display/lines.h"
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/display.h"
 
 namespace mirn::display {

@@ -5,8 +5,8 @@
 #pragma once
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 #include "mirn2/core/math2d.h"
 
 namespace mirn::display {

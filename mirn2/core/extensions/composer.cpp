@@ -4,9 +4,9 @@
 #include <cmath>
 #include <map>
 
-#include "engine/events.h"
-#include "engine/modules.h"
-#include "engine/scene.h"
+#include "engine/core/events.h"
+#include "engine/core/modules.h"
+#include "engine/ui/scene.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
 

@@ -2,9 +2,9 @@
 // whichever module made it, and the bounds and edge helpers.
 #include "mirn2/core/extensions/display.h"
 
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 #include "mirn2/core/extensions/timer.h"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/files.h"
-#include "engine/value.h"
+#include "engine/platform/files.h"
+#include "engine/core/value.h"
 
 namespace mirn::io {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "engine/display.h"
-#include "engine/modules.h"
+#include "engine/display/display.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::math {

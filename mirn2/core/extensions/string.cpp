@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/pattern.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/core/pattern.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::str {

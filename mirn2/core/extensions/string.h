@@ -1,13 +1,13 @@
 // String-library additions (module mirn2/core/extensions/string): splitting, trimming,
 // truncation, URL coding, padding, and the word/field/record family.
 // string.f of the script library is mirn::str::f here. Texts are byte strings; positions
-// count bytes from 1, as in the script layer. Separators are patterns of engine/pattern.h.
+// count bytes from 1, as in the script layer. Separators are patterns of engine/core/pattern.h.
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace mirn::str {
 

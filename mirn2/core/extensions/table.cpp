@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/json.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/math.h"
 #include "mirn2/core/extensions/string.h"

@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/files.h"
-#include "engine/value.h"
+#include "engine/platform/files.h"
+#include "engine/core/value.h"
 #include "mirn2/core/extensions/io.h"  // io::dirFromValue for base-folder values
 
 namespace mirn::tbl {

@@ -5,8 +5,8 @@
 #pragma once
 #include <functional>
 
-#include "engine/loop.h"
-#include "engine/value.h"
+#include "engine/core/loop.h"
+#include "engine/core/value.h"
 
 namespace mirn::timer {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "engine/events.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/timer.h"
 
 namespace mirn::timer2 {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/loop.h"
-#include "engine/value.h"
+#include "engine/core/loop.h"
+#include "engine/core/value.h"
 
 namespace mirn::timer2 {
 

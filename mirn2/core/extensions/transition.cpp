@@ -2,8 +2,8 @@
 // object's fill. The step is taken inside the easing, the one hook a tween calls every frame.
 #include "mirn2/core/extensions/transition.h"
 
-#include "engine/easing.h"
-#include "engine/modules.h"
+#include "engine/ui/easing.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::transition {

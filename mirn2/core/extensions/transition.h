@@ -1,8 +1,8 @@
 // Tween addition of the kit: a colour tween of an object's fill. Module
 // "mirn2/core/extensions/transition"; `color` goes into the kit's transition library.
 #pragma once
-#include "engine/display.h"
-#include "engine/transition.h"
+#include "engine/display/display.h"
+#include "engine/ui/transition.h"
 
 namespace mirn::transition {
 

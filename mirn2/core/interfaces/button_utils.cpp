@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "engine/files.h"
-#include "engine/image.h"
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/transition.h"
+#include "engine/platform/files.h"
+#include "engine/display/image.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/interfaces/buttons.h"

@@ -9,12 +9,12 @@
 #include <random>
 #include <unordered_map>
 
-#include "engine/audio.h"
-#include "engine/image.h"
-#include "engine/log.h"
-#include "engine/mask.h"
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/platform/audio.h"
+#include "engine/display/image.h"
+#include "engine/core/log.h"
+#include "engine/display/mask.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/table.h"

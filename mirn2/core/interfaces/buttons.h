@@ -16,8 +16,8 @@
 #pragma once
 #include <string>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 #include "mirn2/core/extensions/display.h"
 
 namespace engine::audio {

@@ -1,7 +1,7 @@
 // The colour reading the button and label builders share.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::ifc {
 

@@ -3,10 +3,10 @@
 
 #include <functional>
 
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/scene.h"
-#include "engine/url.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/ui/scene.h"
+#include "engine/platform/url.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/variables.h"

@@ -10,8 +10,8 @@
 // Every builder takes the preset builders' arguments, runs its own action and then the
 // caller's callback (with the same event), and answers true whatever that callback says.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::ifc {
 

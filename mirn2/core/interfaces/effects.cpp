@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/transition.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/extensions/display.h"
 
 namespace mirn::ifc {

@@ -7,8 +7,8 @@
 //   mirn::ifc::pulse(star);                                  // to 1.5 and back, twice onComplete
 //   photo->addEventListener("touch", mirn::ifc::pinchZoomDragListener());
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::ifc {
 

@@ -1,9 +1,9 @@
 // Labels and label presets.
 #include "mirn2/core/interfaces/labels.h"
 
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/core/interfaces/colorOf.h"

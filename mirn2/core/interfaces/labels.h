@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::ifc {
 

@@ -2,7 +2,7 @@
 // a member that looks for easyIFC while it loads finds it.
 #include "mirn2/core/interfaces/load.h"
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/loadMIRN.h"
 

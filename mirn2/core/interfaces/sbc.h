@@ -11,8 +11,8 @@
 // callbacks and their preparers are the module "mirn2/core/interfaces/sbc". Every callback
 // answers like a button callback: the chained callback's answer when one is set, else true.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::ifc {
 

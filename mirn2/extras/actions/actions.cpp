@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::actions {

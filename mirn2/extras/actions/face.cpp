@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/loop.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
 #include "mirn2/extras/actions/actions.h"
 
 namespace mirn::actions {

@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/loop.h"
+#include "engine/core/loop.h"
 #include "mirn2/extras/actions/actions.h"
 
 namespace mirn::actions::move {

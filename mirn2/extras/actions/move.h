@@ -7,8 +7,8 @@
 #pragma once
 #include <cstddef>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::actions::move {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/physics.h"
+#include "engine/physics/physics.h"
 #include "mirn2/extras/actions/actions.h"
 
 namespace mirn::actions::movep {

@@ -5,8 +5,8 @@
 #pragma once
 #include <optional>
 
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::actions::movep {
 

@@ -1,8 +1,8 @@
 // Wrapping positions around a rectangle or a circle (module mirn2/extras/actions/scene, kept
 // in the kit as actions.scene), called once per object per frame.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 #include "mirn2/core/math2d.h"
 
 namespace mirn::actions::scene {

@@ -1,8 +1,8 @@
 // The AdMob wrapper: the platform's ids, three flags on every load, fake ads in the simulator.
 #include "mirn2/extras/adHelpers/adMobHelper.h"
 
-#include "engine/display.h"
-#include "engine/modules.h"
+#include "engine/display/display.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
 

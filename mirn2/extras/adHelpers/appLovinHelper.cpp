@@ -1,9 +1,9 @@
 // The AppLovin wrapper: the SDK key, banner sizes, rewarded videos, fake ads in the simulator.
 #include "mirn2/extras/adHelpers/appLovinHelper.h"
 
-#include "engine/display.h"
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/display/display.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
 

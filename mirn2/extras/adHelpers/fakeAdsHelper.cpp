@@ -1,10 +1,10 @@
 // The fake ad screens: grey trays with black text in the system font.
 #include "mirn2/extras/adHelpers/fakeAdsHelper.h"
 
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/misc.h"
 #include "mirn2/loadMIRN.h"

@@ -1,9 +1,9 @@
 // The ad wrappers' shared life: prepare once, fan every plugin event out, disable for good.
 #include "mirn2/extras/adHelpers/wrapper.h"
 
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ads.h"
-#include "engine/value.h"
+#include "engine/platform/ads.h"
+#include "engine/core/value.h"
 
 namespace mirn::adHelpers {
 

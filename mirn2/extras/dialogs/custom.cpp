@@ -1,8 +1,8 @@
 // The one-image dialog body.
 #include "mirn2/extras/dialogs/custom.h"
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/extras/dialogs/dialogs.h"
 
 namespace mirn::dialogs::custom {

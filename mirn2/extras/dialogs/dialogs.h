@@ -3,7 +3,7 @@
 #pragma once
 #include <optional>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 #include "mirn2/extras/dialogs/frame.h"
 
 namespace mirn::dialogs {

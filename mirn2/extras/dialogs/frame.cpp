@@ -1,9 +1,9 @@
 // Dialog frames: blocker, soft shadow, dialog group, closing.
 #include "mirn2/extras/dialogs/frame.h"
 
-#include "engine/log.h"
-#include "engine/snapshot.h"
-#include "engine/transition.h"
+#include "engine/core/log.h"
+#include "engine/display/snapshot.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/functions.h"
@@ -114,7 +114,7 @@ GroupRef createFrame(const GroupRef& group, std::optional<double> x, std::option
 
 // ---- the table forms ---------------------------------------------------------------------------
 #include "mirn2/extras/dialogs/dialogs.h"
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::dialogs {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/modules.h"
-#include "engine/system.h"
-#include "engine/transition.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
+#include "engine/ui/transition.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"

@@ -10,8 +10,8 @@
 // touches and floats to where a touch begins. Either way it holds one touch id from began to
 // ended: other fingers on its zone are someone else's and pass on.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::easyInputs::joystick {
 

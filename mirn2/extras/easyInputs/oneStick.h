@@ -1,8 +1,8 @@
 // One floating joystick over the whole screen (module mirn2/extras/easyInputs/oneStick, kept in
 // the kit as easyInputs.oneStick).
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::easyInputs::oneStick {
 

@@ -1,7 +1,7 @@
 // A floating joystick on one half of the screen and a tap zone on the other.
 #include "mirn2/extras/easyInputs/oneStickOneTouch.h"
 
-#include "engine/input.h"
+#include "engine/ui/input.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/variables.h"

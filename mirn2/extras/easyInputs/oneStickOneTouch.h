@@ -1,8 +1,8 @@
 // A floating joystick on one half of the screen and a tap zone on the other (module
 // mirn2/extras/easyInputs/oneStickOneTouch, kept in the kit as easyInputs.oneStickOneTouch).
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::easyInputs::oneStickOneTouch {
 

@@ -1,10 +1,10 @@
 // The one-touch tap zone.
 #include "mirn2/extras/easyInputs/oneTouch.h"
 
-#include "engine/events.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"

@@ -6,8 +6,8 @@
 //   mirn::listen("onOneTouch", handler);        // phase, x, y, xStart, yStart, id, target, time
 //   helper->get("sleep").call({Value(helper)}); // and "wake", "getPressed", "destroy"
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::easyInputs::oneTouch {
 

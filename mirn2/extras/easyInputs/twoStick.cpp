@@ -1,8 +1,8 @@
 // A floating joystick on each half of the screen.
 #include "mirn2/extras/easyInputs/twoStick.h"
 
-#include "engine/input.h"
-#include "engine/modules.h"
+#include "engine/ui/input.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/variables.h"

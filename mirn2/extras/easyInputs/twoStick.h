@@ -1,8 +1,8 @@
 // A floating joystick on each half of the screen (module mirn2/extras/easyInputs/twoStick, kept
 // in the kit as easyInputs.twoStick), one finger each.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::easyInputs::twoStick {
 

@@ -1,9 +1,9 @@
 // The two-touch tap zones.
 #include "mirn2/extras/easyInputs/twoTouch.h"
 
-#include "engine/events.h"
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"

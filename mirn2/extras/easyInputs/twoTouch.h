@@ -2,8 +2,8 @@
 // easyInputs.twoTouch): the visible screen split into a left and a right zone, each posting
 // its own event ("onTwoTouchLeft", "onTwoTouchRight") with at most one "moved" per frame.
 #pragma once
-#include "engine/display.h"
-#include "engine/value.h"
+#include "engine/display/display.h"
+#include "engine/core/value.h"
 
 namespace mirn::easyInputs::twoTouch {
 

@@ -1,8 +1,8 @@
 // The tap zone shared by the one-touch and two-touch schemes.
 #include "mirn2/extras/easyInputs/zones.h"
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/extensions/timer.h"

@@ -1,9 +1,9 @@
 // Desktop operations: paths under the user's folders, the file browser, drive letters.
 #include "mirn2/extras/files/QXFiles_desktop.h"
 
-#include "engine/files.h"
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/files.h"
 #include "mirn2/extras/files/QXFiles_util.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace mirn::files::desktop {
 

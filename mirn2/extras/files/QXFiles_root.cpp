@@ -1,6 +1,6 @@
 #include "mirn2/extras/files/QXFiles_root.h"
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/extras/files.h"
 #include "mirn2/extras/files/QXFiles_util.h"
 

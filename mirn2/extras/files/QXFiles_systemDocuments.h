@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace mirn::files::documents {
 

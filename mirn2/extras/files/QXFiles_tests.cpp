@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/interfaces/buttons.h"

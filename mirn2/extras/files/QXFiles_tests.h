@@ -9,7 +9,7 @@
 #pragma once
 #include <string>
 
-#include "engine/display.h"
+#include "engine/display/display.h"
 
 namespace mirn::files::tests {
 

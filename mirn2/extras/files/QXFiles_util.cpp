@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/files.h"
-#include "engine/json.h"
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/pattern.h"
+#include "engine/platform/files.h"
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/core/pattern.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"

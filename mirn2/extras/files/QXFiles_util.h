@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace mirn::files::util {
 

@@ -2,7 +2,7 @@
 // capture of the global print.
 #include "mirn2/extras/logger/logger.h"
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 
 namespace mirn::logger {
 

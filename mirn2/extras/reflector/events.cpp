@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/reflector/shared.h"

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "engine/events.h"
-#include "engine/lan.h"
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/platform/lan.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/reflector/shared.h"
 

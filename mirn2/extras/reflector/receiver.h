@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/core/value.h"
 
 namespace mirn::reflector::receiver {
 

@@ -3,11 +3,11 @@
 
 #include <map>
 
-#include "engine/events.h"
-#include "engine/lan.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/platform/lan.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/reflector/shared.h"
 

@@ -1,8 +1,8 @@
 // The reflector's shared pieces.
 #include "mirn2/extras/reflector/shared.h"
 
-#include "engine/lan.h"
-#include "engine/log.h"
+#include "engine/platform/lan.h"
+#include "engine/core/log.h"
 
 namespace mirn::reflector {
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/display.h"
-#include "engine/events.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/system.h"
+#include "engine/display/display.h"
+#include "engine/core/events.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/variables.h"
 #include "support/headless.h"
 

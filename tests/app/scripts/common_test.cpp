@@ -7,14 +7,14 @@
 #include <cstdlib>
 
 #include "config.h"
-#include "engine/files.h"
-#include "engine/modules.h"
+#include "engine/platform/files.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/cc.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/variables.h"
 #include "scripts/myCC.h"
 #include "scripts/responses.h"
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "support/headless.h"
 
 using namespace engine;

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "config.h"
-#include "engine/files.h"
-#include "engine/http.h"
+#include "engine/platform/files.h"
+#include "engine/platform/http.h"
 #include "mirn2/core/functions.h"
 #include "scripts/common.h"
 #include "scripts/zorvelAPI.h"

@@ -16,10 +16,10 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/files.h"
-#include "engine/http.h"
-#include "engine/log.h"
-#include "engine/loop.h"
+#include "engine/platform/files.h"
+#include "engine/platform/http.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
 #include "mirn2/core/functions.h"
 #include "scripts/common.h"
 #include "support/headless.h"

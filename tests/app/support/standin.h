@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config.h"
-#include "engine/files.h"
+#include "engine/platform/files.h"
 #include "service.h"
 
 namespace zvtest {

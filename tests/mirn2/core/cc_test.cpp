@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
-#include "engine/modules.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
 #include "support/log_capture.h"
 
 using mirn::cc::Calculator;

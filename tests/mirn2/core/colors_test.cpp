@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 using namespace engine;

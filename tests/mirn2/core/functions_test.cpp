@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/events.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "kit_test_util.h"
 
 using namespace engine;

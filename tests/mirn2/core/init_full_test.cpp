@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <iostream>
 
-#include "engine/events.h"
-#include "engine/input.h"
-#include "engine/log.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/ui/input.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/interfaces/load.h"
 #include "mirn2/core/load.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
-#include "engine/log.h"
-#include "engine/value.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
+#include "engine/core/value.h"
 #include "support/log_capture.h"
 
 namespace kittest {

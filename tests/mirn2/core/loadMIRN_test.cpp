@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "engine/events.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/system.h"
+#include "engine/core/events.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
 #include "kit_test_util.h"
 #include "mirn2/core/load.h"
 #include "mirn2/measureMIRN.h"

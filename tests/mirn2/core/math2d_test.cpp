@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 
 using namespace mirn::math2d;
 using engine::Table;

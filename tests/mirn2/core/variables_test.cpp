@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/system.h"
+#include "engine/platform/system.h"
 #include "mirn2/loadMIRN.h"
 
 using namespace engine;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/display.h"
-#include "engine/modules.h"
+#include "engine/display/display.h"
+#include "engine/core/modules.h"
 #include "mirn2/external/global_lock.h"
 #include "mirn2/external/portableRandom.h"
 #include "mirn2/external/proxy.h"

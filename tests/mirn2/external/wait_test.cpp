@@ -6,10 +6,10 @@
 
 #include <stdexcept>
 
-#include "engine/events.h"
-#include "engine/fiber.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/core/fiber.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 #include "support/log_capture.h"
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/display.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/scene.h"
-#include "engine/scrollview.h"
+#include "engine/display/display.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/ui/scene.h"
+#include "engine/ui/scrollview.h"
 #include "mirn2/core/display/layers.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/display.h"
-#include "engine/loop.h"
+#include "engine/display/display.h"
+#include "engine/core/loop.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 #include "support/log_capture.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/dash.h"
-#include "engine/input.h"
-#include "engine/loop.h"
+#include "engine/display/dash.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 

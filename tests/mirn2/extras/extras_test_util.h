@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
-#include "engine/log.h"
+#include "engine/platform/files.h"
+#include "engine/core/log.h"
 #include "support/log_capture.h"
 
 namespace extrastest {

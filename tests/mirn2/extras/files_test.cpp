@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 
-#include "engine/json.h"
-#include "engine/modules.h"
+#include "engine/core/json.h"
+#include "engine/core/modules.h"
 #include "extras_test_util.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/files/QXFiles_desktop.h"

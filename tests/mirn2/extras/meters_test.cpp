@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/events.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/http.h"
-#include "engine/mask.h"
-#include "engine/transition.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/platform/http.h"
+#include "engine/display/mask.h"
+#include "engine/ui/transition.h"
 #include "mirn2/extras/misc.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/alert.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/physics.h"
+#include "engine/ui/alert.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/physics/physics.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/json.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/json.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "extras_test_util.h"
 #include "mirn2/loadMIRN.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/emitter.h"
-#include "engine/modules.h"
+#include "engine/display/emitter.h"
+#include "engine/core/modules.h"
 #include "mirn2/extras/pexXml.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"

@@ -3,13 +3,13 @@
 // registry.
 #include <gtest/gtest.h>
 
-#include "engine/alert.h"
-#include "engine/audio.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/system.h"
-#include "engine/url.h"
+#include "engine/ui/alert.h"
+#include "engine/platform/audio.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/platform/system.h"
+#include "engine/platform/url.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/android.h"
 #include "mirn2/extras/easyBench.h"

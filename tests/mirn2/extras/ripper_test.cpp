@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/loop.h"
+#include "engine/core/loop.h"
 #include "support/headless.h"
 #include "support/log_capture.h"
 

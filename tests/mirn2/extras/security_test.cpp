@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "extras_test_util.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/loadMIRN.h"

@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "engine/json.h"
-#include "engine/modules.h"
+#include "engine/core/json.h"
+#include "engine/core/modules.h"
 #include "extras_test_util.h"
 #include "mirn2/extras/points.h"
 #include "mirn2/loadMIRN.h"

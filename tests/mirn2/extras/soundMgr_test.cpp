@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "engine/audio.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/platform/audio.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "extras_test_util.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/loadMIRN.h"

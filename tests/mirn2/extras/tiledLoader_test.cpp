@@ -7,11 +7,11 @@
 
 #include <cmath>
 
-#include "engine/datamodule.h"
-#include "engine/image.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/physics.h"
+#include "engine/core/datamodule.h"
+#include "engine/display/image.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/physics/physics.h"
 #include "mirn2/core/display/layers.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/input.h"
-#include "engine/modules.h"
-#include "engine/text.h"
+#include "engine/ui/input.h"
+#include "engine/core/modules.h"
+#include "engine/display/text.h"
 #include "extras_test_util.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/functions.h"

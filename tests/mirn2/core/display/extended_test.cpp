@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/events.h"
-#include "engine/log.h"
-#include "engine/modules.h"
-#include "engine/physics.h"
+#include "engine/core/events.h"
+#include "engine/core/log.h"
+#include "engine/core/modules.h"
+#include "engine/physics/physics.h"
 #include "mirn2/core/cc.h"
 #include "mirn2/core/load.h"
 #include "support/headless.h"

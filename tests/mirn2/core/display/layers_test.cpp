@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "support/headless.h"
 
 using namespace mirn::display;

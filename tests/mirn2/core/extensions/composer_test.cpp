@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/scene.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/ui/scene.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../kit_test_util.h"
-#include "engine/files.h"
-#include "engine/modules.h"
+#include "engine/platform/files.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 using namespace engine;

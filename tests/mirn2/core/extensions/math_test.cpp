@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../kit_test_util.h"
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 
 using namespace engine;

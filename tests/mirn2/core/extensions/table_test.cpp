@@ -6,10 +6,10 @@
 #include <set>
 
 #include "../kit_test_util.h"
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
-#include "engine/files.h"
-#include "engine/loop.h"
+#include "engine/platform/files.h"
+#include "engine/core/loop.h"
 
 using namespace engine;
 namespace tbl = mirn::tbl;

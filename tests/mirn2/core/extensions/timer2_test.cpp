@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/scene.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/ui/scene.h"
 #include "mirn2/core/extensions/timer.h"
 #include "support/headless.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/modules.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 

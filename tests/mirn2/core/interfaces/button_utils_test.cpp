@@ -6,7 +6,7 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
-#include "engine/files.h"
+#include "engine/platform/files.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/interfaces/load.h"
 #include "mirn2/core/variables.h"

@@ -7,9 +7,9 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
-#include "engine/display.h"
-#include "engine/input.h"
-#include "engine/system.h"
+#include "engine/display/display.h"
+#include "engine/ui/input.h"
+#include "engine/platform/system.h"
 #include "mirn2/core/interfaces/load.h"
 #include "support/headless.h"
 

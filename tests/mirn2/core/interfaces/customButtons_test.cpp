@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "com/halvesto/settingsMgr.h"
-#include "engine/events.h"
-#include "engine/input.h"
-#include "engine/scene.h"
-#include "engine/system.h"
-#include "engine/url.h"
+#include "engine/core/events.h"
+#include "engine/ui/input.h"
+#include "engine/ui/scene.h"
+#include "engine/platform/system.h"
+#include "engine/platform/url.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/interfaces/load.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/input.h"
+#include "engine/ui/input.h"
 #include "mirn2/core/interfaces/load.h"
 #include "support/headless.h"
 #include "support/log_capture.h"

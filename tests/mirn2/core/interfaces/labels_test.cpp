@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "mirn2/core/interfaces/load.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"

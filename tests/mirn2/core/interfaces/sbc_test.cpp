@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "engine/input.h"
+#include "engine/ui/input.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/interfaces/load.h"
 #include "support/headless.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "engine/loop.h"
+#include "engine/core/loop.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 

@@ -2,7 +2,7 @@
 #include "mirn2/extras/actions/face.h"
 
 #include "actions_test_util.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 #include "mirn2/loadMIRN.h"
 
 using engine::Table;

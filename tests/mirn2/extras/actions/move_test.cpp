@@ -3,7 +3,7 @@
 #include "mirn2/extras/actions/move.h"
 
 #include "actions_test_util.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 
 using actionstest::Actions;
 namespace move = mirn::actions::move;

@@ -2,8 +2,8 @@
 #include "mirn2/extras/actions/movep.h"
 
 #include "actions_test_util.h"
-#include "engine/display.h"
-#include "engine/physics.h"
+#include "engine/display/display.h"
+#include "engine/physics/physics.h"
 
 using actionstest::Actions;
 using engine::Table;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "actions_test_util.h"
-#include "engine/display.h"
+#include "engine/display/display.h"
 
 using actionstest::Actions;
 namespace wrap = mirn::actions::scene;

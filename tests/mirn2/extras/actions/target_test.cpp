@@ -3,8 +3,8 @@
 #include "mirn2/extras/actions/target.h"
 
 #include "actions_test_util.h"
-#include "engine/display.h"
-#include "engine/text.h"
+#include "engine/display/display.h"
+#include "engine/display/text.h"
 #include "mirn2/loadMIRN.h"
 
 using actionstest::Actions;

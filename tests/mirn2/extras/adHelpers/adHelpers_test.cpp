@@ -2,11 +2,11 @@
 // (the simulator), rendered headless.
 #include <gtest/gtest.h>
 
-#include "engine/ads.h"
-#include "engine/alert.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/platform/ads.h"
+#include "engine/ui/alert.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/adHelpers/adMobHelper.h"
 #include "mirn2/extras/adHelpers/appLovinHelper.h"

@@ -3,10 +3,10 @@
 // picture, and custom dialogs without their images.
 #include <gtest/gtest.h>
 
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/snapshot.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/display/snapshot.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/dialogs/basic.h"
 #include "mirn2/extras/dialogs/custom.h"

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "engine/input.h"
-#include "engine/loop.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/easyInputs/oneStick.h"
 #include "mirn2/extras/easyInputs/oneStickOneTouch.h"

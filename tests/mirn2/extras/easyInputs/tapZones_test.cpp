@@ -2,8 +2,8 @@
 // events, one moved per frame and zone, sleeping, keys, destroy, and the two halves.
 #include <gtest/gtest.h>
 
-#include "engine/input.h"
-#include "engine/loop.h"
+#include "engine/ui/input.h"
+#include "engine/core/loop.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/easyInputs/oneTouch.h"
 #include "mirn2/extras/easyInputs/twoTouch.h"

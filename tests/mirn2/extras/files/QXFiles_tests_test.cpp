@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/input.h"
-#include "engine/modules.h"
+#include "engine/ui/input.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/interfaces/load.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/files/QXFiles_util.h"

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/events.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
-#include "engine/scrollview.h"
+#include "engine/core/events.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
+#include "engine/ui/scrollview.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"

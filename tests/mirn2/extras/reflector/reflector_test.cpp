@@ -7,11 +7,11 @@
 
 #include <cstdio>
 
-#include "engine/events.h"
-#include "engine/json.h"
-#include "engine/lan.h"
-#include "engine/loop.h"
-#include "engine/modules.h"
+#include "engine/core/events.h"
+#include "engine/core/json.h"
+#include "engine/platform/lan.h"
+#include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/reflector/receiver.h"
 #include "mirn2/extras/reflector/sender.h"

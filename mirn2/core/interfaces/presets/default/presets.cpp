@@ -2,8 +2,8 @@
 // the kit started does not reach them.
 #include "mirn2/core/interfaces/presets/default/presets.h"
 
-#include "engine/display.h"
-#include "engine/modules.h"
+#include "engine/display/display.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/loadMIRN.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/files.h"
-#include "engine/input.h"
+#include "engine/platform/files.h"
+#include "engine/ui/input.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/interfaces/labels.h"
 #include "mirn2/core/interfaces/load.h"

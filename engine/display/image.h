@@ -1,0 +1,48 @@
+// Decoded images shared by path: the pixels stay in memory as an SDL surface, the renderer's
+// texture is made on first draw. A texture is freed when its last user goes.
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/display/display.h"
+#include "engine/platform/files.h"
+
+namespace engine {
+
+struct Texture {
+  SDL_Surface* surface = nullptr;  // RGBA, owned
+  int pixelW = 0, pixelH = 0;
+  double contentScale = 1;         // content units per pixel (0.5 for an "@2x" file)
+  std::string key;                 // cache key; empty for textures made in code
+  unsigned long long serial = 0;   // unique for the run: copies made from it are keyed by it
+  bool opaque = false;             // every pixel's alpha is 255 (drawn without blending)
+  // The renderer's copy, made lazily; dropped when the renderer goes.
+  SDL_Texture* sdl = nullptr;
+  SDL_Renderer* owner = nullptr;
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  Uint8 modR = 255, modG = 255, modB = 255, modA = 255;
+
+  Texture();
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+  double contentWidth() const { return pixelW * contentScale; }
+  double contentHeight() const { return pixelH * contentScale; }
+};
+
+// Loads an image file from an app directory, through the cache. Where the screen shows at
+// least imageSuffixScale device pixels per content unit, "name@2x.ext" is used when present
+// (its content size stays that of the 1x image). Missing or unreadable: diagnostic, nullptr.
+TextureRef loadTexture(const std::string& file, Dir dir = Dir::Resource);
+// Wraps a surface (ownership taken; converted to RGBA) as an uncached texture.
+TextureRef textureFromSurface(SDL_Surface* s, double contentScale = 1);
+// The renderer texture of t for r (made or remade on demand); nullptr on failure.
+SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r);
+// Drops every renderer texture (called before a renderer is destroyed).
+void releaseRendererTextures();
+// Number of live cached image files (for tests of cache lifetime).
+size_t cachedTextureCount();
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+// Shown-size copies of images and shapes, with an idle sweep and a byte budget.
+#include "engine/display/render_cache.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+
+namespace engine::render {
+
+namespace {
+struct Copy {
+  TextureRef tex;
+  unsigned long long usedAt = 0;
+  size_t bytes = 0;
+};
+struct Sized {
+  int w = 0, h = 0, alpha = 0;
+  unsigned long long frame = 0;
+};
+struct CacheState {
+  std::unordered_map<std::string, Copy> copies;
+  std::unordered_map<const void*, Sized> owners;
+  unsigned long long frame = 1;
+  size_t bytes = 0;
+};
+CacheState& C() {
+  static CacheState s;
+  return s;
+}
+
+// Copies larger than this many frame-sized screens are not worth keeping.
+constexpr long long kMaxCopyPixels = 4LL * 2436 * 1536;
+
+void evictFor(size_t need) {
+  auto& c = C();
+  if (c.bytes + need <= kCopyBudgetBytes) return;
+  std::vector<std::pair<unsigned long long, const std::string*>> order;
+  for (auto& [k, v] : c.copies)
+    if (v.usedAt < c.frame) order.push_back({v.usedAt, &k});
+  std::sort(order.begin(), order.end());
+  std::vector<std::string> gone;
+  size_t freed = 0;
+  for (auto& [at, k] : order) {
+    if (c.bytes - freed + need <= kCopyBudgetBytes) break;
+    freed += c.copies[*k].bytes;
+    gone.push_back(*k);
+  }
+  for (auto& k : gone) c.copies.erase(k);
+  c.bytes -= freed;
+}
+
+Texture* keep(const std::string& key, SDL_Surface* out, bool opaque) {
+  auto& c = C();
+  size_t bytes = static_cast<size_t>(out->pitch) * out->h;
+  evictFor(bytes);
+  TextureRef t = textureFromSurface(out);
+  if (!t) return nullptr;
+  t->opaque = opaque;
+  c.bytes += bytes;
+  Copy& e = c.copies[key];
+  e = {t, c.frame, bytes};
+  return t.get();
+}
+
+bool tooLarge(int w, int h) { return w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxCopyPixels; }
+}  // namespace
+
+bool sizeChanging(const void* owner, int w, int h, int alpha) {
+  auto& c = C();
+  Sized& s = c.owners[owner];
+  bool changing = s.frame + 1 >= c.frame && s.frame != 0 && (s.w != w || s.h != h || s.alpha != alpha);
+  s = {w, h, alpha, c.frame};
+  return changing;
+}
+
+namespace {
+// The copy kept under key, or nullptr; `make` tells whether one should be made now (not while
+// the owner's size is changing) and gives the surface to draw it into.
+Texture* lookup(const std::string& key, const void* owner, int w, int h, int alpha, SDL_Surface*& make) {
+  auto& c = C();
+  make = nullptr;
+  auto it = c.copies.find(key);
+  bool changing = sizeChanging(owner, w, h, alpha);
+  if (it != c.copies.end()) {
+    it->second.usedAt = c.frame;
+    return it->second.tex.get();
+  }
+  if (!changing) make = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  return nullptr;
+}
+}  // namespace
+
+Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color tint, const void* owner) {
+  if (!tex.surface || tooLarge(w, h)) return nullptr;
+  char key[160];
+  std::snprintf(key, sizeof key, "i%llu/%d,%d,%d,%d/%dx%d/%02x%02x%02x%02x", tex.serial, src.x, src.y, src.w, src.h,
+                w, h, tint.r, tint.g, tint.b, tint.a);
+  SDL_Surface* out;
+  if (Texture* t = lookup(key, owner, w, h, tint.a, out)) return t;
+  if (!out) return nullptr;
+  SDL_Rect s = src;
+  int ok;
+  if (s.w == w && s.h == h) {
+    SDL_SetSurfaceBlendMode(tex.surface, SDL_BLENDMODE_NONE);
+    ok = SDL_BlitSurface(tex.surface, &s, out, nullptr);
+  } else {
+    ok = SDL_SoftStretchLinear(tex.surface, &s, out, nullptr);
+    if (ok != 0) {  // very large factors: the plain stretch
+      SDL_SetSurfaceBlendMode(tex.surface, SDL_BLENDMODE_NONE);
+      ok = SDL_BlitScaled(tex.surface, &s, out, nullptr);
+    }
+  }
+  SDL_SetSurfaceBlendMode(tex.surface, SDL_BLENDMODE_BLEND);
+  if (ok != 0) {
+    SDL_FreeSurface(out);
+    return nullptr;
+  }
+  if (tint.r != 255 || tint.g != 255 || tint.b != 255 || tint.a != 255) {
+    SDL_LockSurface(out);
+    for (int y = 0; y < h; ++y) {
+      auto* row = static_cast<Uint8*>(out->pixels) + static_cast<size_t>(y) * out->pitch;
+      for (int x = 0; x < w; ++x) {
+        Uint8* p = row + 4 * x;  // R, G, B, A bytes in RGBA32
+        p[0] = static_cast<Uint8>((p[0] * tint.r + 127) / 255);
+        p[1] = static_cast<Uint8>((p[1] * tint.g + 127) / 255);
+        p[2] = static_cast<Uint8>((p[2] * tint.b + 127) / 255);
+        p[3] = static_cast<Uint8>((p[3] * tint.a + 127) / 255);
+      }
+    }
+    SDL_UnlockSurface(out);
+  }
+  return keep(key, out, tex.opaque && tint.a == 255);
+}
+
+Texture* keyedCopy(const std::string& key, int w, int h, int alpha, CopyMaker make, const void* data,
+                   const void* owner) {
+  if (tooLarge(w, h)) return nullptr;
+  SDL_Surface* out;
+  if (Texture* t = lookup(key, owner, w, h, alpha, out)) return t;
+  if (!out) return nullptr;
+  SDL_FillRect(out, nullptr, 0);
+  if (!make(out, data)) {
+    SDL_FreeSurface(out);
+    return nullptr;
+  }
+  return keep(key, out, false);
+}
+
+void endCopyFrame() {
+  auto& c = C();
+  ++c.frame;
+  if (c.frame % 30 != 0) return;
+  for (auto it = c.copies.begin(); it != c.copies.end();) {
+    if (c.frame - it->second.usedAt > kCopyIdleFrames) {
+      c.bytes -= it->second.bytes;
+      it = c.copies.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::erase_if(c.owners, [&](const auto& kv) { return c.frame - kv.second.frame > kCopyIdleFrames; });
+}
+
+void clearCopies() {
+  auto& c = C();
+  c.copies.clear();
+  c.owners.clear();
+  c.bytes = 0;
+}
+
+size_t copyCount() { return C().copies.size(); }
+size_t copyBytes() { return C().bytes; }
+
+}  // namespace engine::render
