@@ -113,7 +113,8 @@ TEST(Multitouch, MirrorKeyAddsASecondFingerMirroredAboutTheDragStart) {
 TEST(Keys, UnclaimedBackExitsAndVolumeKeysStepTheVolume) {
   zvtest::HeadlessApp app({.render = false});
   std::vector<std::string> systemEvents;
-  runtime().add("system", Value(fn([&](const Args& a) { systemEvents.push_back(a[0].get("type").asString()); })));
+  Value onSystem = Value(fn([&](const Args& a) { systemEvents.push_back(a[0].get("type").asString()); }));
+  runtime().add("system", onSystem);
   TableRef seen;
   Value claimer = Value(fn([&](const Args& a) {
     seen = a[0].table();
@@ -148,4 +149,5 @@ TEST(Keys, UnclaimedBackExitsAndVolumeKeysStepTheVolume) {
   EXPECT_EQ(keyNameFor(SDLK_VOLUMEUP), "volumeUp");
   EXPECT_EQ(keyNameFor(SDLK_VOLUMEDOWN), "volumeDown");
   EXPECT_EQ(keyDescriptorFor(SDLK_ESCAPE), "Escape");
+  runtime().remove("system", onSystem);  // it points at this test's list
 }

@@ -16,7 +16,7 @@
 
 namespace zvtest {
 
-HeadlessApp::HeadlessApp(const HeadlessOptions& o) {
+HeadlessApp::HeadlessApp(const HeadlessOptions& o) : listeners_(engine::runtime()) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
   if (char* d = mkdtemp(tmpl.data())) root_ = d;
   docs_ = root_ + "/documents";
@@ -37,6 +37,7 @@ HeadlessApp::HeadlessApp(const HeadlessOptions& o) {
 
 HeadlessApp::~HeadlessApp() {
   engine::resetDisplay();
+  engine::runtime() = listeners_;
   engine::input::reset();
   engine::render::stop();
   engine::closeFonts();

@@ -8,12 +8,15 @@
 //   app.screenshot(app.tempPath("a.png"));
 //   app.advance(500);                     // virtual time: timers, transitions, sprites
 //
-// The destructor removes every object, stops the renderer and deletes the scratch folders.
+// The destructor removes every object, puts the runtime's listeners back as they were when the
+// fixture was made (a listener a test added cannot outlive the test), stops the renderer and
+// deletes the scratch folders.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "engine/core/events.h"
 #include "engine/display/display.h"
 #include "engine/platform/system.h"
 
@@ -50,6 +53,7 @@ class HeadlessApp {
 
  private:
   std::string root_, docs_, temp_;
+  engine::Dispatcher listeners_;  // the runtime's listeners when the fixture was made
 };
 
 // True when two colours differ by at most tol in every channel.

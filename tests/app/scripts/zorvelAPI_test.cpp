@@ -110,15 +110,25 @@ class Recorder {
 using zvtest::unusedPort;
 
 // Every event of the client's names, in arrival order.
+// The listener goes with the collector, so no later test's events reach a finished one.
 struct Events {
   std::vector<TableRef> all;
-  explicit Events(std::initializer_list<const char*> names) {
-    for (auto n : names) {
-      mirn::listen(n, Value(fn([this](const Args& a) {
-                     if (!a.empty() && a[0].isTable()) all.push_back(a[0].table());
-                   })));
+  std::vector<std::string> names;
+  Value fn_;
+  explicit Events(std::initializer_list<const char*> ns) {
+    fn_ = Value(fn([this](const Args& a) {
+      if (!a.empty() && a[0].isTable()) all.push_back(a[0].table());
+    }));
+    for (auto n : ns) {
+      names.emplace_back(n);
+      mirn::listen(n, fn_);
     }
   }
+  ~Events() {
+    for (auto& n : names) mirn::ignore(n, fn_);
+  }
+  Events(const Events&) = delete;
+  Events& operator=(const Events&) = delete;
   size_t count(const std::string& name) const {
     size_t n = 0;
     for (auto& e : all) n += e->str("name") == name;
