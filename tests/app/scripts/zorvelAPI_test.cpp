@@ -646,6 +646,7 @@ TEST(ClientWire, BearerWithoutToken) {
   zv::common()->set("endpointURL", "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/");
   api::getGenres();
   EXPECT_TRUE(http::runUntil([&] { return !events.all.empty(); }, 10000));
+  ::shutdown(fd, SHUT_RDWR);  // a request that never came would leave the peer in accept
   peer.join();
   ::close(fd);
   EXPECT_NE(head.find("\r\nAuthorization: Bearer \r\n"), std::string::npos) << head;

@@ -10,6 +10,7 @@
 #include "engine/core/loop.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
+#include "support/kit.h"
 
 using engine::Table;
 using engine::Value;
@@ -23,6 +24,7 @@ struct Positioner : ::testing::Test {
   engine::ObjRef a, b;
   void SetUp() override {
     mirn::init(Table::make({{"extras", Table::list({"easyPositioner", "misc"})}, {"external", Table::make()}}));
+    zvtest::loadExtras({"easyPositioner", "misc"});
     a = engine::newRect(nullptr, 200, 300, 40, 40);
     b = engine::newRect(nullptr, 400, 600, 60, 20);
     pos::start();

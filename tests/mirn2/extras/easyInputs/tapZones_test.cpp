@@ -9,6 +9,7 @@
 #include "mirn2/extras/easyInputs/twoTouch.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
+#include "support/kit.h"
 
 using engine::Args;
 using engine::Table;
@@ -21,6 +22,7 @@ struct KitApp : zvtest::HeadlessApp {
   KitApp() {
     mirn::init(Table::make({{"extras", Table::list({"easyInputs/oneTouch", "easyInputs/twoTouch"})},
                             {"external", Table::make()}}));
+    zvtest::loadExtras({"easyInputs/oneTouch", "easyInputs/twoTouch"});
   }
 };
 
