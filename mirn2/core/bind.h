@@ -114,11 +114,12 @@ using HeldT = typename Held<std::remove_cvref_t<P>>::type;
 template <class T>
 inline constexpr bool isRest = std::is_same_v<std::remove_cvref_t<T>, Args>;
 
-// A callback parameter: calls the value passed (an empty function for nil).
+// A callback parameter: calls the value passed, whatever it is (calling what is not a function
+// gives nil), so a callee may call it without asking; a default is taken for nil.
 template <class R, class... A>
 struct Read<std::function<R(A...)>> {
   static std::function<R(A...)> get(const Value& v, const std::function<R(A...)>& def) {
-    if (v.isNil()) return def;
+    if (v.isNil() && def) return def;
     return [f = v](A... a) -> R {
       Value r = f.call(Args{Value(a)...});
       if constexpr (!std::is_void_v<R>) return Read<HeldT<R>>::get(r, HeldT<R>{});
@@ -126,10 +127,21 @@ struct Read<std::function<R(A...)>> {
   }
 };
 
+template <class F, class... D>
+engine::FnRef fn(F&& f, D&&... defaults);
+
+template <class T>
+struct IsStdFunction : std::false_type {};
+template <class R, class... A>
+struct IsStdFunction<std::function<R(A...)>> : std::true_type {};
+
+// A result as a value: an empty optional is nil, a C++ function becomes a function value.
 template <class T>
 Value toValue(T&& r) {
   using U = std::remove_cvref_t<T>;
-  if constexpr (requires { typename U::value_type; r.has_value(); }) {
+  if constexpr (IsStdFunction<U>::value) {
+    return r ? Value(fn(std::forward<T>(r))) : Value();
+  } else if constexpr (requires { typename U::value_type; r.has_value(); }) {
     return r ? toValue(*std::forward<T>(r)) : Value();
   } else {
     return Value(std::forward<T>(r));
@@ -149,6 +161,8 @@ template <class C, class R, class... P>
 struct Sig<R (C::*)(P...) const> : Sig<R (*)(P...)> {};
 template <class C, class R, class... P>
 struct Sig<R (C::*)(P...)> : Sig<R (*)(P...)> {};
+template <class R, class... P>
+struct Sig<std::function<R(P...)>> : Sig<R (*)(P...)> {};
 
 template <class Params, size_t... I, class Defaults>
 auto readAll(const Args& a, std::index_sequence<I...>, const Defaults& defs) {
