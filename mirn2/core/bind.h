@@ -4,7 +4,8 @@
 // parameter it lands on, the way the kit's by-name calls always have: a missing or nil
 // argument takes the parameter's default, a number is read from numeric text, text is made of
 // any value as the script layer prints it, a table or an object parameter of another kind is
-// null. The result goes back as a value (nothing, an empty optional: nil).
+// null. The result goes back as a value (nothing, an empty optional: nil; a pair: a list of the
+// two).
 //
 //   mirn::bind::add(lib, {
 //       {"trim", bind::fn(trim)},
@@ -135,11 +136,19 @@ struct IsStdFunction : std::false_type {};
 template <class R, class... A>
 struct IsStdFunction<std::function<R(A...)>> : std::true_type {};
 
-// A result as a value: an empty optional is nil, a C++ function becomes a function value.
+template <class T>
+struct IsPair : std::false_type {};
+template <class A, class B>
+struct IsPair<std::pair<A, B>> : std::true_type {};
+
+// A result as a value: an empty optional is nil, a C++ function becomes a function value, two
+// results come as a list of both.
 template <class T>
 Value toValue(T&& r) {
   using U = std::remove_cvref_t<T>;
-  if constexpr (IsStdFunction<U>::value) {
+  if constexpr (IsPair<U>::value) {
+    return Value(engine::Table::list({toValue(std::forward<T>(r).first), toValue(std::forward<T>(r).second)}));
+  } else if constexpr (IsStdFunction<U>::value) {
     return r ? Value(fn(std::forward<T>(r))) : Value();
   } else if constexpr (requires { typename U::value_type; r.has_value(); }) {
     return r ? toValue(*std::forward<T>(r)) : Value();
