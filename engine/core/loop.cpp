@@ -1,3 +1,5 @@
+// The one loop: virtual and real clocks, timers ordered by due time, work posted from other
+// threads, and the frame stages.
 #include "engine/core/loop.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The app's folders and file access: resource, documents and temporary roots, reads, atomic
+// writes, folder listing and the desktop opener for links.
 #include "engine/platform/files.h"
 
 #include <dirent.h>
