@@ -29,6 +29,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/core/value.h"
 
@@ -90,6 +91,26 @@ struct Read<engine::ObjRef> {
 template <>
 struct Read<engine::FnRef> {
   static engine::FnRef get(const Value& v, const engine::FnRef& def) { return v.isFunction() ? v.fn() : def; }
+};
+// A display object of a kind (a group, an image...): null for other values and other kinds.
+template <class T>
+struct Read<std::shared_ptr<T>, std::enable_if_t<!std::is_same_v<T, engine::Table> && !std::is_same_v<T, engine::Function> &&
+                                                 !std::is_same_v<T, engine::DisplayObject>>> {
+  static std::shared_ptr<T> get(const Value& v, const std::shared_ptr<T>& def) {
+    if (!v.isObject()) return def;
+    auto o = std::dynamic_pointer_cast<T>(v.obj());
+    return o ? o : def;
+  }
+};
+// A list of texts: the list part of a table, each entry as text; empty for other values.
+template <>
+struct Read<std::vector<std::string>> {
+  static std::vector<std::string> get(const Value& v, std::vector<std::string> def) {
+    if (!v.isTable()) return def;
+    std::vector<std::string> out;
+    for (const Value& e : v.table()->listPart()) out.push_back(e.toString());
+    return out;
+  }
 };
 template <class T>
 struct Read<std::optional<T>> {
