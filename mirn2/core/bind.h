@@ -187,10 +187,27 @@ struct Sig<R (*)(P...)> {
 };
 template <class R, class... P>
 struct Sig<R(P...)> : Sig<R (*)(P...)> {};
+// A lambda's call operator: its own parameters.
 template <class C, class R, class... P>
 struct Sig<R (C::*)(P...) const> : Sig<R (*)(P...)> {};
 template <class C, class R, class... P>
 struct Sig<R (C::*)(P...)> : Sig<R (*)(P...)> {};
+
+// A method of a handle class: the object comes first, read by Read<C> (a colon call's self).
+template <class M>
+struct MethodSig;
+template <class C, class R, class... P>
+struct MethodSig<R (C::*)(P...) const> {
+  using result = R;
+  using params = std::tuple<C, P...>;
+};
+template <class C, class R, class... P>
+struct MethodSig<R (C::*)(P...)> {
+  using result = R;
+  using params = std::tuple<C, P...>;
+};
+template <class F>
+using SigOf = std::conditional_t<std::is_member_function_pointer_v<std::decay_t<F>>, MethodSig<std::decay_t<F>>, Sig<std::decay_t<F>>>;
 template <class R, class... P>
 struct Sig<std::function<R(P...)>> : Sig<R (*)(P...)> {};
 
@@ -199,7 +216,7 @@ auto readAll(const Args& a, std::index_sequence<I...>, const Defaults& defs) {
   constexpr size_t n = sizeof...(I);
   constexpr size_t nd = std::tuple_size_v<Defaults>;
   static_assert(nd <= n, "more defaults than parameters");
-  auto one = [&]<size_t K>(std::integral_constant<size_t, K>) {
+  [[maybe_unused]] auto one = [&]<size_t K>(std::integral_constant<size_t, K>) {
     using P = std::tuple_element_t<K, Params>;
     using H = HeldT<P>;
     if constexpr (isRest<P>) {
@@ -214,20 +231,21 @@ auto readAll(const Args& a, std::index_sequence<I...>, const Defaults& defs) {
   return std::tuple<HeldT<std::tuple_element_t<I, Params>>...>{one(std::integral_constant<size_t, I>{})...};
 }
 
-// A function value made of a typed callable (a function or a lambda that is not generic) and
-// the defaults of its last parameters.
+// A function value made of a typed callable (a function, a lambda that is not generic, or a
+// method of a handle class, whose object comes first) and the defaults of its last parameters.
 template <class F, class... D>
 engine::FnRef fn(F&& f, D&&... defaults) {
-  using S = Sig<std::decay_t<F>>;
+  using S = SigOf<F>;
   using Params = typename S::params;
   using R = typename S::result;
   return engine::fn([f = std::forward<F>(f), defs = std::make_tuple(std::forward<D>(defaults)...)](const Args& a) -> Value {
     auto held = readAll<Params>(a, std::make_index_sequence<std::tuple_size_v<Params>>{}, defs);
+    auto call = [&](auto&... p) -> decltype(auto) { return std::invoke(f, p...); };
     if constexpr (std::is_void_v<R>) {
-      std::apply(f, held);
+      std::apply(call, held);
       return Value();
     } else {
-      return toValue(std::apply(f, held));
+      return toValue(std::apply(call, held));
     }
   });
 }
