@@ -170,7 +170,7 @@ Value toValue(T&& r) {
   if constexpr (IsPair<U>::value) {
     return Value(engine::Table::list({toValue(std::forward<T>(r).first), toValue(std::forward<T>(r).second)}));
   } else if constexpr (IsStdFunction<U>::value) {
-    return r ? Value(fn(std::forward<T>(r))) : Value();
+    return r ? Value(bind::fn(std::forward<T>(r))) : Value();
   } else if constexpr (requires { typename U::value_type; r.has_value(); }) {
     return r ? toValue(*std::forward<T>(r)) : Value();
   } else {
@@ -250,14 +250,38 @@ engine::FnRef fn(F&& f, D&&... defaults) {
   });
 }
 
+// A function of a library called on its table (lib:f(...)): the table that comes first is
+// passed over and the rest go to the typed function.
+template <class F, class... D>
+engine::FnRef onTable(F&& f, D&&... defaults) {
+  engine::FnRef typed = bind::fn(std::forward<F>(f), std::forward<D>(defaults)...);
+  return engine::fn([typed](const Args& a) { return typed->call(a.empty() ? a : Args(a.begin() + 1, a.end())); });
+}
+
+// A method put on one display object: called as obj:m(...) or obj.m(...), the typed function
+// gets the object first and the arguments after it; nil once the object is removed.
+template <class T>
+engine::FnRef method(const std::shared_ptr<T>& obj, engine::FnRef typed) {
+  std::weak_ptr<T> weak = obj;
+  return engine::fn([weak, typed](const Args& a) -> Value {
+    auto self = weak.lock();
+    if (!self || !self->isValid()) return Value();
+    const bool colon = !a.empty() && a[0].isObject() && a[0].obj() == self;
+    Args call{Value(engine::ObjRef(self))};
+    call.insert(call.end(), a.begin() + (colon ? 1 : 0), a.end());
+    return typed->call(call);
+  });
+}
+
 // One entry of a module's list: a name and its function value (or any other value).
 struct Entry {
   const char* name;
   Value value;
 };
 
-// Puts a module's list into its table.
-inline void add(const engine::TableRef& t, std::initializer_list<Entry> entries) {
+// Puts a module's list into its table (or onto an object, by its own set).
+template <class T>
+void add(const std::shared_ptr<T>& t, std::initializer_list<Entry> entries) {
   for (const Entry& e : entries) t->set(e.name, e.value);
 }
 
