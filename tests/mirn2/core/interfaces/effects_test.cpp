@@ -115,13 +115,13 @@ TEST_F(Effects, TwoFingerPinchScalesByTheDistanceRatioAndALiftEndsIt) {
   EXPECT_NEAR(r->xScale(), 1.5, 1e-9) << "the other finger does nothing now";
   input::touchEnd(520, 480, 2);
 
-  // The desktop's mirrored finger pinches the same way: Ctrl held, a drag of 1 then 50 units
-  // from the start spreads the fingers from 2 to 100 apart.
+  // The desktop's mirrored finger pinches the same way: Ctrl held, the two land 100 apart and
+  // a drag of 50 away from their middle spreads them to 200.
   r->setXScale(1);
   r->setYScale(1);
   input::mouseTouch("began", 320, 480, true);
-  input::mouseTouch("moved", 321, 480, true);
-  input::mouseTouch("moved", 370, 480, true);
-  EXPECT_NEAR(r->xScale(), 50.0, 1e-9);
-  input::mouseTouch("ended", 370, 480, true);
+  input::mouseTouch("moved", 270, 480, true);
+  EXPECT_NEAR(r->xScale(), 2.0, 1e-9);
+  EXPECT_DOUBLE_EQ(r->x(), 320);
+  input::mouseTouch("ended", 270, 480, true);
 }
