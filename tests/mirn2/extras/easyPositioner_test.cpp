@@ -191,12 +191,14 @@ TEST_F(PositionerInWindow, WindowKeysActAndEscapeClearsTheSelectionAndIsClaimed)
   zvtest::WindowSession::mouseButton(false, 200, 300);
   app.frame();
   ASSERT_EQ(pos::selected(), a);
+  const double step = pos::step();  // the tool's step stays from run to run of the module
   press(SDLK_RIGHT, KMOD_LSHIFT);
-  EXPECT_EQ(a->x(), 210);
+  EXPECT_DOUBLE_EQ(a->x(), 200 + 10 * step) << "shift from the key's modifiers";
   press(SDLK_u);
   EXPECT_EQ(a->x(), 200);
   press(SDLK_TAB);
-  EXPECT_EQ(pos::trayText(), "Move By: 2");
+  EXPECT_EQ(pos::trayText(), "Move By: " + engine::numberToText(pos::step()));
+  EXPECT_NE(pos::step(), step);
 
   press(SDLK_ESCAPE);
   EXPECT_FALSE(pos::selected());
