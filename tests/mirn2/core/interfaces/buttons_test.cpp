@@ -319,6 +319,17 @@ TEST_F(Buttons, DisabledButtonsSwallowTouchesAndEditModePassesThem) {
   EXPECT_TRUE(visible(l, "unselRect"));
   EXPECT_FALSE(visible(l, "selRect"));
 
+  // Disabled while held, the hold cancelled: the press is let go all the same, silently.
+  enable(b);
+  rec.calls.clear();
+  input::touchBegin(320, 480, 4);
+  disable(b);
+  input::touchCancel(320, 480, 4);
+  EXPECT_FALSE(pressed(b));
+  EXPECT_FALSE(b->get("isFocus").truthy());
+  EXPECT_EQ(engine::focusOf(4), nullptr);
+  EXPECT_TRUE(rec.calls.empty());
+
   // Edit mode: touches go to what lies beneath.
   engine::removeObject(b);
   auto e = presetPush(nullptr, "default", 320, 480, {}, {}, "", rec.cb("onRelease"), Table::make({{"editMode", true}}));
