@@ -128,7 +128,8 @@ TEST(Multitouch, MirrorKeyLandsASecondFingerWithTheFirstAndMirrorsItsMoves) {
 TEST(Keys, UnclaimedBackExitsAndVolumeKeysStepTheVolume) {
   zvtest::HeadlessApp app({.render = false});
   std::vector<std::string> systemEvents;
-  runtime().add("system", Value(fn([&](const Args& a) { systemEvents.push_back(a[0].get("type").asString()); })));
+  Value onSystem = Value(fn([&](const Args& a) { systemEvents.push_back(a[0].get("type").asString()); }));
+  runtime().add("system", onSystem);
   TableRef seen;
   Value claimer = Value(fn([&](const Args& a) {
     seen = a[0].table();
@@ -157,6 +158,7 @@ TEST(Keys, UnclaimedBackExitsAndVolumeKeysStepTheVolume) {
   EXPECT_TRUE(quitRequested());
   key("back", "down");
   EXPECT_EQ(systemEvents, (std::vector<std::string>{"applicationExit"})) << "one exit, however many requests";
+  runtime().remove("system", onSystem);  // it points into this test
 
   EXPECT_EQ(keyNameFor(SDLK_ESCAPE), "back");
   EXPECT_EQ(keyNameFor(SDLK_AC_BACK), "back");
