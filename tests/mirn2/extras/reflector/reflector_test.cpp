@@ -43,6 +43,9 @@ class Reflector : public ::testing::Test {
     initLoop({.fps = 30, .virtualClock = true});
     zvtest::loopbackLan(zvtest::unusedPort());
   }
+  // The host module lives for the whole run: each case starts it afresh, so that no peer of an
+  // earlier case (nor the beacon port it was started with) reaches the next.
+  void TearDown() override { mirn::reflector::sender::stop(); }
   static TableRef request(std::initializer_list<Value> names) {
     return Table::make({{"name", "reflect_request"}, {"events", Table::list(names)}});
   }
