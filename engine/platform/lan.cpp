@@ -230,6 +230,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
   bool send(const std::string& payload) {
     if (closed || payload.empty()) return false;
+    auto keep = shared_from_this();  // closing may let its owner drop it
     size_t n = payload.size() + 4;
     if (queuedBytes + n > queueLimit()) {
       logLine("lan: " + std::to_string(queuedBytes) + " bytes wait to be sent to " + peer + ", which is not reading; over the limit of " +
@@ -269,6 +270,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
   // Ends the connection. With deliverFirst, messages that arrived whole are still handed on
   // and onClosed is called after them; otherwise they are dropped and it is called now.
   void close(const std::string& reason, bool deliverFirst) {
+    auto keep = shared_from_this();  // the owner may drop it when told
     if (closed) {
       if (reportPending && !deliverFirst) {
         ready.clear();
@@ -302,7 +304,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
     onClosed = nullptr;
     onMessage = nullptr;
     onGrew = nullptr;
-    if (cb) cb(closeReason);
+    std::string why = closeReason;
+    if (cb) cb(why);
   }
 
   // Closes without a word to the owner, dropping what has not been handed on.
@@ -419,6 +422,7 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
   asio::steady_timer acceptTimer{io()};  // accepting again after the system refused
   asio::steady_timer sweepTimer{io()};   // looking for frames that stalled
   bool sweeping = false;
+  int sweepRound = 0;  // a wait from before a stop is not this host's any more
   udp::endpoint beaconTarget;
   std::string broadcast, name = "host";
   bool running = false;
@@ -526,8 +530,10 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     sweeping = true;
     double every = std::clamp(settings().frameTimeoutMs / 4, 10.0, 1000.0);
     auto self = shared_from_this();
+    int round = ++sweepRound;
     sweepTimer.expires_after(std::chrono::microseconds(static_cast<long>(every * 1000)));
-    sweepTimer.async_wait([self](std::error_code ec) {
+    sweepTimer.async_wait([self, round](std::error_code ec) {
+      if (round != self->sweepRound) return;
       self->sweeping = false;
       if (ec || !self->running) return;
       double limit = settings().frameTimeoutMs;
@@ -547,7 +553,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     auto it = peers.find(id);
     if (it == peers.end()) return false;
     std::string p = payloadOf(message, "send");
-    return !p.empty() && it->second.conn->send(p);
+    ConnRef c = it->second.conn;
+    return !p.empty() && c->send(p);
   }
 
   void announce() {
@@ -572,6 +579,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     beaconTimer.cancel();
     acceptTimer.cancel();
     sweepTimer.cancel();
+    sweeping = false;
+    ++sweepRound;
     acceptor.close(ec);
     beacon.close(ec);
     failedAccepts = refused = 0;
@@ -773,12 +782,14 @@ bool Client::send(const TableRef& message) {
     return false;
   }
   std::string p = payloadOf(message, "send");
-  return !p.empty() && impl_->conn->send(p);
+  ConnRef c = impl_->conn;
+  return !p.empty() && c->send(p);
 }
 
 void Client::disconnect() {
   if (!impl_->conn) return;
-  impl_->conn->close("disconnected", false);
+  ConnRef c = impl_->conn;
+  c->close("disconnected", false);
 }
 
 // ---- local address ---------------------------------------------------------------------------
