@@ -143,6 +143,27 @@ TEST_F(Reflector, EventsWithNoReceiverStayLocal) {
   EXPECT_TRUE(messages.clientMessages("reflect_event").empty());
 }
 
+// A receiver that asks and is gone in the same frame: its request still counts, then its drop
+// takes the reflections away again.
+TEST_F(Reflector, AReceiverThatAsksAndLeavesInOneFrame) {
+  require("mirn2/extras/reflector/sender");
+  Collect reflected("reflectedEvents"), dropped("onClientDropped");
+  mirn::reflector::sender::init();
+  for (int round = 0; round < 3; ++round) {
+    size_t before = reflected.got.size();
+    {
+      lan::Client receiver;
+      join(receiver);
+      ASSERT_TRUE(receiver.send(request({"onTap"})));
+    }
+    ASSERT_TRUE(lan::runUntil([&] { return reflected.got.size() == before + 2; }, 5000));
+    EXPECT_EQ(reflected.got[before]->str("events"), "onTap");
+    EXPECT_TRUE(reflected.got[before + 1]->get("events").isNil());
+    EXPECT_EQ(runtime().count("onTap"), 0u);
+  }
+  EXPECT_EQ(dropped.got.size(), 3u);
+}
+
 TEST_F(Reflector, ReceiverReplaysOnlyTheNamesItAskedForWithTheHostsTime) {
   require("mirn2/extras/reflector/receiver");
   zvtest::LogCapture log;
