@@ -165,5 +165,4 @@ TEST(Keys, UnclaimedBackExitsAndVolumeKeysStepTheVolume) {
   EXPECT_EQ(keyNameFor(SDLK_VOLUMEUP), "volumeUp");
   EXPECT_EQ(keyNameFor(SDLK_VOLUMEDOWN), "volumeDown");
   EXPECT_EQ(keyDescriptorFor(SDLK_ESCAPE), "Escape");
-  runtime().remove("system", onSystem);  // it points at this test's list
 }

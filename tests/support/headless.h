@@ -9,8 +9,9 @@
 //   app.advance(500);                     // virtual time: timers, transitions, sprites
 //
 // The destructor removes every object, puts the runtime's listeners back as they were when the
-// fixture was made (a listener a test added cannot outlive the test), stops the renderer and
-// deletes the scratch folders.
+// fixture was made (a listener a test added cannot outlive the test; but when a module loaded
+// meanwhile they stay, since modules load once per run and listen for all of it), stops the
+// renderer and deletes the scratch folders.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -54,6 +55,7 @@ class HeadlessApp {
  private:
   std::string root_, docs_, temp_;
   engine::Dispatcher listeners_;  // the runtime's listeners when the fixture was made
+  size_t modulesAtStart_;         // modules loaded by then
 };
 
 // True when two colours differ by at most tol in every channel.
