@@ -2,8 +2,9 @@
 // each send a request line and then one header byte a second, never finishing the head, while a
 // normal client asks for a token and the genres every 250 ms, each on a new connection. A slow
 // connection the service closes is opened again at once, so the count stays up all the run.
-// Printed: the normal requests' latency (median, p90, worst), how many were not answered within
-// 20 s, and how many slow connections the service closed (and were opened again).
+// Printed: the normal requests' time to the answer (median, p90, worst, how many over 1 s), how
+// many were not answered within 20 s, and how many slow connections the service closed (and
+// were opened again).
 //   bench_slow_clients_bench [standin-program] [connections] [seconds]
 // The program defaults to the stand-in of this build; the connections are 1 to 2000 (default
 // 1000), the run 5 to 120 s (default 20).
@@ -217,28 +218,31 @@ int main(int argc, char** argv) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // all of them connected and trickling
 
+  // Each normal request's time to its answer; one not answered within 20 s counts as 20 s.
   std::vector<double> lat;
   int unanswered = 0, failed = 0;
   auto begin = Clock::now();
   while (ms(Clock::now() - begin) < seconds * 1000) {
     auto t0 = Clock::now();
-    auto deadline = t0 + std::chrono::seconds(20);
     Reply tok = ask(port,
                     "POST " + P + "token HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + credential +
                         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-                    deadline);
+                    t0 + std::chrono::seconds(20));
+    lat.push_back(ms(Clock::now() - t0));
     std::string token;
     if (tok.status == 200) token = json::parse(tok.body, nullptr, false).value("token", "");
-    Reply genres;
-    if (!token.empty())
-      genres = ask(port,
-                   "GET " + P + "core/genres HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
-                       "\r\nConnection: close\r\n\r\n",
-                   deadline);
-    double took = ms(Clock::now() - t0);
-    if (tok.status == 0 || (!token.empty() && genres.status == 0)) ++unanswered;
-    else if (genres.status != 200) ++failed;
-    else lat.push_back(took / 2);  // each of the two requests
+    if (tok.status == 0) ++unanswered;
+    else if (token.empty()) ++failed;
+    if (!token.empty()) {
+      auto t1 = Clock::now();
+      Reply genres = ask(port,
+                         "GET " + P + "core/genres HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+                             "\r\nConnection: close\r\n\r\n",
+                         t1 + std::chrono::seconds(20));
+      lat.push_back(ms(Clock::now() - t1));
+      if (genres.status == 0) ++unanswered;
+      else if (genres.status != 200) ++failed;
+    }
     auto next = t0 + std::chrono::milliseconds(250);
     if (Clock::now() < next) std::this_thread::sleep_until(next);
   }
@@ -246,11 +250,12 @@ int main(int argc, char** argv) {
   trickle.join();
   std::sort(lat.begin(), lat.end());
   auto at = [&](double p) { return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, static_cast<size_t>(p * lat.size()))]; };
+  size_t overOne = static_cast<size_t>(std::count_if(lat.begin(), lat.end(), [](double d) { return d > 1000; }));
   std::printf("stand-in %s\n", exe.c_str());
-  std::printf("%zu slow connections (a header byte a second), %.0f s: normal requests answered %zu, "
-              "median %.1f ms, p90 %.1f ms, worst %.1f ms; not answered within 20 s %d, failed %d; "
-              "slow connections closed by the service %d\n",
-              slow.size(), seconds, lat.size() * 2, at(0.5), at(0.9), lat.empty() ? 0.0 : lat.back(), unanswered,
+  std::printf("%zu slow connections (a header byte a second), %.0f s: %zu normal requests, time to the answer "
+              "median %.1f ms, p90 %.1f ms, worst %.1f ms, %zu over 1 s; not answered within 20 s %d, failed %d; "
+              "slow connections closed by the service (and opened again) %d\n",
+              slow.size(), seconds, lat.size(), at(0.5), at(0.9), lat.empty() ? 0.0 : lat.back(), overOne, unanswered,
               failed, slowClosed.load());
   for (int fd : slow)
     if (fd >= 0) ::close(fd);
