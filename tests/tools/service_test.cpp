@@ -467,6 +467,26 @@ TEST_F(ServiceTest, BodyOverTheLimitIsRefusedFromItsHeadUnread) {
   EXPECT_NE(answer.find(" 431 "), std::string::npos) << answer;
 }
 
+// A request refused before its body is read (no token) leaves the connection ready for the next
+// one: both requests sent at once get their own answers, in order.
+TEST_F(ServiceTest, ARefusedRequestsUnreadBodyIsSkippedOnItsConnection) {
+  RawClient c(service_->port());
+  ASSERT_GE(c.fd, 0);
+  std::string body = "app_id=7&user_id=1&score=5&song_id=1";
+  ASSERT_TRUE(c.send("POST " + P + "games/scores HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                     "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
+                     "GET " + P + "core/genres HTTP/1.1\r\nHost: x\r\nAuthorization: " + bearer().begin()->second +
+                     "\r\nConnection: close\r\n\r\n"));
+  std::string answers;
+  bool closed = false;
+  for (int i = 0; i < 50 && !closed; ++i) answers += c.receive(200, closed);
+  size_t first = answers.find("HTTP/1.1 401"), second = answers.find("HTTP/1.1 200");
+  EXPECT_NE(first, std::string::npos) << answers;
+  EXPECT_NE(second, std::string::npos) << answers;
+  EXPECT_LT(first, second);
+  EXPECT_NE(answers.find("Pop"), std::string::npos) << "the genres reply";
+}
+
 // Clients that trickle their request heads hold no worker: with more of them than workers, a
 // normal request is answered while every one of them is still connected. A head has a deadline
 // from its first byte, so a client that sends a byte well within each pause limit is still cut

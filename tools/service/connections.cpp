@@ -34,6 +34,9 @@ struct Connections::Conn {
   bool peerDone = false;     // the client shut its side after sending
   std::string buf;           // bytes read and not yet served
   std::size_t pos = 0;       // how far a worker has read buf
+  // Where the request being served ends in buf, its announced body included; npos when that is
+  // not known (a chunked body, or one the client sends only once asked for it).
+  std::size_t requestEnd = 0;
   bool inHead = false;       // false: idle between requests
   Clock::time_point since;   // idle: since when; in a head: its first byte (or the accept)
   Clock::time_point lastByte;
@@ -487,7 +490,7 @@ bool Connections::examine(Conn &c) {
     target = target.substr(0, target.find(' '));
     path = std::string(target.substr(0, target.find('?')));
   }
-  bool expectContinue = false, lengthKnown = false;
+  bool expectContinue = false, lengthKnown = false, encoded = false;
   unsigned long long length = 0;
   for (std::size_t at = lineEnd + 2; at < head.size();) {
     std::size_t next = head.find("\r\n", at);
@@ -502,6 +505,8 @@ bool Connections::examine(Conn &c) {
       length = lengthKnown ? std::stoull(std::string(value)) : 0;
     } else if (equalNoCase(name, "Expect")) {
       expectContinue = equalNoCase(value, "100-continue");
+    } else if (equalNoCase(name, "Transfer-Encoding")) {
+      encoded = true;
     }
   }
   // Refused from the announced length alone: not a byte of the body is read.
@@ -512,6 +517,7 @@ bool Connections::examine(Conn &c) {
   // The announced body comes with the request, unless the client waits to be asked for it.
   std::size_t need = end + 4 + (lengthKnown && !expectContinue ? static_cast<std::size_t>(length) : 0);
   if (c.buf.size() < need) return true;
+  c.requestEnd = expectContinue || encoded ? std::string::npos : need;
   handOver(c);
   return false;
 }
@@ -554,9 +560,14 @@ void Connections::worker() {
     bool closeAfter = stopping_ || c->peerDone || ++c->served >= limits_.keepAliveRequests;
     bool clientClosed = false;
     bool ok = router_.serve(stream, closeAfter, clientClosed);
+    // A route may answer without reading the body (a refused token): what is left of it is
+    // skipped, so the next request starts where it should. A body of unknown extent cannot be
+    // skipped, so its connection ends.
+    bool bodyUnknown = c->requestEnd == std::string::npos;
+    if (!bodyUnknown && c->pos < c->requestEnd) c->pos = std::min(c->requestEnd, c->buf.size());
     c->buf.erase(0, c->pos);
     c->pos = 0;
-    if (!ok || closeAfter || clientClosed || stopping_) continue;  // c closes the connection
+    if (!ok || closeAfter || clientClosed || bodyUnknown || stopping_) continue;  // c closes the connection
     {
       std::lock_guard lock(mutex_);
       if (workersEnd_) continue;
