@@ -60,7 +60,7 @@ class ServiceTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(service_->start(error)) << error;
     thread_ = std::thread([this] { service_->run(); });
-    // stop() is lost on a server that has not begun to accept yet.
+    // The tests' clients connect once it accepts.
     while (!service_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     http_ = std::make_unique<httplib::Client>("127.0.0.1", service_->port());
     http_->set_url_encode(false);  // paths go out as written, like the game's requests
