@@ -1,4 +1,6 @@
-// Slow clients against the stand-in service (a program of its own, on loopback): N connections
+// Slow clients against the stand-in service (a program of its own, on loopback). First a client
+// announces a 1 GB body and sends it as fast as it can: printed, the time to the answer and how
+// much it got to send. Then N connections
 // each send a request line and then one header byte a second, never finishing the head, while a
 // normal client asks for a token and the genres every 250 ms, each on a new connection. A slow
 // connection the service closes is opened again at once, so the count stays up all the run.
@@ -176,6 +178,35 @@ int main(int argc, char** argv) {
   json cfg = json::parse(std::ifstream(seedDir / "config.json"));
   const std::string credential =
       "Basic " + base64(cfg["client_id"].get<std::string>() + ":" + cfg["client_secret"].get<std::string>());
+
+  // First a body announced at 1 GB and sent as fast as loopback takes it: the time to the
+  // service's answer, and how much of the body the client got to send by then.
+  {
+    int fd = connectTo(port, false);
+    std::string head = "POST " + P + "token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000000\r\n\r\n";
+    const std::string chunk(256 * 1024, 'b');
+    size_t sent = 0;
+    std::string answer;
+    auto t0 = Clock::now();
+    bool closed = fd < 0 || ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) < 0;
+    while (!closed && answer.find("\r\n\r\n") == std::string::npos && ms(Clock::now() - t0) < 30000) {
+      pollfd p{fd, static_cast<short>(POLLIN | (sent < 1000000000u ? POLLOUT : 0)), 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+        char b[4096];
+        ssize_t n = ::recv(fd, b, sizeof b, 0);
+        if (n > 0) answer.append(b, static_cast<size_t>(n));
+        else closed = true;
+      } else if (p.revents & POLLOUT) {
+        ssize_t n = ::send(fd, chunk.data(), std::min(chunk.size(), 1000000000u - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent += static_cast<size_t>(n);
+        else if (n < 0 && errno != EAGAIN) closed = true;
+      }
+    }
+    if (fd >= 0) ::close(fd);
+    std::printf("a body announced at 1 GB: answer \"%s\" after %.0f ms, %.1f MB of the body sent by then\n",
+                answer.substr(0, answer.find("\r\n")).c_str(), ms(Clock::now() - t0), sent / 1048576.0);
+  }
 
   // The slow connections: a request line, then a header byte a second.
   std::vector<int> slow;
