@@ -57,6 +57,7 @@ namespace {
 struct Link {
   std::weak_ptr<engine::Timer> timer;
   std::weak_ptr<engine::Table> handle;
+  TimerRef held;  // while paused through its handle
 };
 struct Handles {
   std::unordered_map<const engine::Timer*, Link> byTimer;
@@ -96,6 +97,13 @@ TimerRef timerOf(const Value& v) {
   return it->second.timer.lock();
 }
 
+double onHandle(const Value& v, const std::function<double(const TimerRef&)>& op, bool pausing) {
+  TimerRef t = timerOf(v);
+  double r = op(t);
+  if (t) H().byHandle[v.table().get()].held = pausing && r >= 0 ? t : nullptr;
+  return r;
+}
+
 namespace {
 Value handleValue(const TimerRef& t) { return t ? Value(handleOf(t)) : Value(); }
 
@@ -106,9 +114,15 @@ const bool byName = [] {
              TimerRef t = current().start(engine::arg(a, 0).asNumber(0), engine::arg(a, 1), n.isNil() ? 1 : n.asInt(1));
              return handleValue(t);
            }));
-  lib->set("pause", engine::fn([](const engine::Args& a) { return pause(timerOf(engine::arg(a, 0))); }));
-  lib->set("resume", engine::fn([](const engine::Args& a) { return resume(timerOf(engine::arg(a, 0))); }));
-  lib->set("cancel", engine::fn([](const engine::Args& a) { return cancel(timerOf(engine::arg(a, 0))); }));
+  lib->set("pause", engine::fn([](const engine::Args& a) {
+             return onHandle(engine::arg(a, 0), [](const TimerRef& t) { return pause(t); }, true);
+           }));
+  lib->set("resume", engine::fn([](const engine::Args& a) {
+             return onHandle(engine::arg(a, 0), [](const TimerRef& t) { return resume(t); }, false);
+           }));
+  lib->set("cancel", engine::fn([](const engine::Args& a) {
+             return onHandle(engine::arg(a, 0), [](const TimerRef& t) { return cancel(t); }, false);
+           }));
   return true;
 }();
 }  // namespace

@@ -36,5 +36,9 @@ void replaceOps(const Ops& ops);
 engine::TableRef handleOf(const engine::TimerRef& t);
 // The timer of a handle; nullptr for anything else.
 engine::TimerRef timerOf(const engine::Value& handle);
+// Runs op (a pause when pausing, else a resume or cancel) on the timer of a handle. The engine
+// lets go of a paused timer, and a handle is all a caller by name holds: a timer paused through
+// its handle is kept until it is resumed or cancelled through it.
+double onHandle(const engine::Value& handle, const std::function<double(const engine::TimerRef&)>& op, bool pausing);
 
 }  // namespace mirn::timer

@@ -160,7 +160,8 @@ Value byId(const Args& a, double (*platform)(const TimerRef&), bool dropAlways) 
     walk(notExcluded, platform, dropAlways);
     return Value();
   }
-  if (TimerRef t = timer::timerOf(id)) return onHandle(t, platform, dropAlways);
+  if (id.isTable())  // a handle (-1 for a table that holds no pending timer)
+    return timer::onHandle(id, [&](const TimerRef& x) { return onHandle(x, platform, dropAlways); }, platform == platformPause);
   if (id.isString()) walk(hasTag(id.asString()), platform, dropAlways);
   return Value();
 }
