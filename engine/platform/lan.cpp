@@ -45,7 +45,7 @@ void poll(double) {
 
 asio::io_context& io() {
   auto& s = L();
-  if (!s.stage) s.stage = addFrameStage(200, "lan", poll);
+  if (!s.stage) s.stage = addFrameStage(stages::kLan, "lan", poll);
   return s.io;
 }
 
