@@ -218,7 +218,10 @@ void Logger::hide() {
 
 void Logger::show() {
   State* s = s_.get();
-  if (!s->active || s->t->flag("ignoringOpenHide")) return;
+  if (!s->active) return;
+  // The guard lasts while its timer runs; one dropped with a new start of the loop guards no more.
+  if (s->t->flag("ignoringOpenHide") && !engine::timerActive(s->guardTimer)) s->t->set("ignoringOpenHide", false);
+  if (s->t->flag("ignoringOpenHide")) return;
   s->t->set("ignoringOpenHide", true);
   s->guardTimer = engine::performWithDelay(kShowGuardMs, [s] { s->t->set("ignoringOpenHide", false); });
   if (s->t->flag("isOpen")) {

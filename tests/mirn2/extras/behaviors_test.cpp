@@ -176,8 +176,9 @@ TEST(Behaviors, UnknownRefusedAndFailingBehavioursLeaveTheObjectAlone) {
 TEST(Behaviors, ANestedNameIsARegistryKey) {
   Fixture f;
   auto obj = engine::newRect(nullptr, 100, 100, 50, 50);
-  Value add = mirn::kit()->sub("behaviors")->get("add");
-  EXPECT_EQ(add(obj, "enemies/walker"), Value(obj));
+  Value mod = engine::require("mirn2/extras/behaviors");
+  mod.get("setPath")("scripts/behaviors");
+  EXPECT_EQ(mod.get("add")(obj, "enemies/walker"), Value(obj));
   EXPECT_EQ(calls().log, (std::vector<std::string>{"walker:onCreate"}));
   EXPECT_TRUE(obj->get("_behaviors").isTable());
 }

@@ -108,7 +108,7 @@ TEST(ComposerHelpers, ByNameCreateGivesTheScene) {
   Fixture f;
   Value seen;
   auto s = Table::make({{"create", Value(engine::fn([&](const Args& a) { seen = engine::arg(a, 0); }))}});
-  Value made = mirn::kit()->sub("composer_helpers")->get("create")("byname", Value(s));
+  Value made = engine::require("mirn2/extras/composer_helpers").get("create")("byname", Value(s));
   ASSERT_TRUE(made.isTable());
   EXPECT_EQ(made.get("name"), Value("byname"));
   go("byname");

@@ -12,6 +12,7 @@
 
 #include "engine/ui/input.h"
 #include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "engine/platform/http.h"
 #include "engine/display/mask.h"
 #include "engine/ui/transition.h"
@@ -289,7 +290,7 @@ TEST(MiscBlur, TakesTapsAsWellAsTouches) {
   auto under = engine::newRect(nullptr, 320, 480, 640, 960);
   under->addEventListener("touch", Value(engine::fn([&] { ++touches; return false; })));
   under->addEventListener("tap", Value(engine::fn([&] { ++taps; return true; })));
-  Value blur = mirn::kit()->sub("misc")->get("easyBlur")(Value(), 0, Value(), Value(Table::make({{"touchEn", true}})));
+  Value blur = engine::require("mirn2/extras/misc").get("easyBlur")(Value(), 0, Value(), Value(Table::make({{"touchEn", true}})));
   ASSERT_TRUE(blur.isObject());
   app.advance(100);
   engine::input::tap(320, 480);
@@ -301,7 +302,7 @@ TEST(MiscBlur, TakesTapsAsWellAsTouches) {
 // paused it stands, cancelled it stops for good and its onComplete never runs.
 TEST(MiscTweens, TheOrbitIsTheObjectsTweenToPauseAndCancel) {
   KitApp app;
-  Value rotateAbout = mirn::kit()->sub("misc")->get("rotateAbout");
+  Value rotateAbout = engine::require("mirn2/extras/misc").get("rotateAbout");
   auto o = engine::newRect(nullptr, 0, 0, 10, 10);
   int finished = 0;
   rotateAbout(Value(o), 320, 480,

@@ -179,8 +179,7 @@ TEST(PexXml, EscapingBothWays) {
 // diagnostic), never an exception out of the call.
 TEST(PexXml, TheReaderByName) {
   zvtest::HeadlessApp app({.render = false});
-  engine::require("mirn2/extras/pex");
-  auto r = mirn::kit()->sub("pex")->sub("xml");
+  auto r = engine::require("mirn2/extras/pex").table()->sub("xml");
   ASSERT_TRUE(r);
   Value root = r->get("loadFile")(kDir + "fire.pex");
   ASSERT_TRUE(root.isTable());

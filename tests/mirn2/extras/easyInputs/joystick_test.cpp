@@ -9,6 +9,7 @@
 
 #include "engine/ui/input.h"
 #include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/easyInputs/oneStick.h"
 #include "mirn2/extras/easyInputs/oneStickOneTouch.h"
@@ -177,7 +178,7 @@ TEST_F(Sticks, SchemesPlaceTheirSticksAndServeTwoFingers) {
 TEST_F(Sticks, RemovedItLeavesTheCallersZone) {
   auto zone = engine::newRect(nullptr, 320, 480, 640, 960);
   zone->setHitTestable(true);
-  Value create = mirn::kit()->sub("easyInputs")->sub("joystick")->get("create");
+  Value create = engine::require("mirn2/extras/easyInputs/joystick").get("create");
   Value g = create(Value(), 100, 800, Value(Table::make({{"inputObj", Value(zone)}})));
   ASSERT_TRUE(g.isObject());
   input::touchBegin(300, 500);
