@@ -534,6 +534,17 @@ TEST_F(ServiceTest, BodyLimitAndSlowClientsLeaveTheServiceToOthers) {
   stopTrickle = true;
   trickle.join();
   EXPECT_TRUE(allClosed) << "a trickling client is cut off";
+
+  // A body the client sends only once asked for it (100-continue) has the same deadline.
+  RawClient asked(service_->port());
+  ASSERT_TRUE(asked.send("POST " + P + "token HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 1000\r\n\r\n"));
+  bool closed = false;
+  EXPECT_NE(asked.receive(3000, closed).find(" 100 "), std::string::npos);
+  for (int k = 0; k < 60 && !closed; ++k) {  // a byte each 100 ms, for 6 s at most
+    asked.send("a");
+    asked.receive(100, closed);  // an error reply may come before the close
+  }
+  EXPECT_TRUE(closed) << "a trickled body is cut off";
 }
 
 TEST_F(ServiceTest, AddedSongJoinsTheCollectionAndTheDatabaseOutlivesARestart) {

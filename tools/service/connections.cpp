@@ -102,13 +102,16 @@ enum class Got { Bytes, End, Blocked, BlockedOnWrite, Failed };
 Got readSome(Connections::Conn &c, char *out, std::size_t size, std::size_t &n);
 
 // The worker's view of a connection: first what the reactor already read, then the socket,
-// each wait bounded by the read or write gap.
+// each wait bounded by the read or write gap. What the worker still reads itself (a body sent
+// only once asked for, or chunked) must also come within the request's deadline, so no client
+// holds a worker by trickling it.
 class ConnStream : public httplib::Stream {
  public:
-  ConnStream(Connections::Conn &c, const ConnectionLimits &l) : c_(c), l_(l) {}
+  ConnStream(Connections::Conn &c, const ConnectionLimits &l)
+      : c_(c), l_(l), deadline_(Clock::now() + std::chrono::milliseconds(l.requestMs)) {}
   bool is_readable() const override {
     if (c_.pos < c_.buf.size() || (c_.ssl && SSL_pending(c_.ssl) > 0)) return true;
-    return waitFor(c_.fd, POLLIN, l_.readGapMs);
+    return waitFor(c_.fd, POLLIN, readWait());
   }
   bool is_writable() const override { return waitFor(c_.fd, POLLOUT, l_.writeGapMs); }
   ssize_t read(char *ptr, size_t size) override {
@@ -125,10 +128,10 @@ class ConnStream : public httplib::Stream {
         case Got::End: return 0;
         case Got::Failed: return -1;
         case Got::Blocked:
-          if (!waitFor(c_.fd, POLLIN, l_.readGapMs)) return -1;
+          if (!waitFor(c_.fd, POLLIN, readWait())) return -1;
           break;
         case Got::BlockedOnWrite:
-          if (!waitFor(c_.fd, POLLOUT, l_.readGapMs)) return -1;
+          if (!waitFor(c_.fd, POLLOUT, readWait())) return -1;
           break;
       }
     }
@@ -162,8 +165,12 @@ class ConnStream : public httplib::Stream {
   socket_t socket() const override { return c_.fd; }
 
  private:
+  // The read gap, or what is left of the request's time when that is less (0 once it is up).
+  int readWait() const { return std::max(0, std::min(l_.readGapMs, ms(deadline_ - Clock::now()))); }
+
   Connections::Conn &c_;
   const ConnectionLimits &l_;
+  Clock::time_point deadline_;
 };
 
 Got readSome(Connections::Conn &c, char *out, std::size_t size, std::size_t &n) {
