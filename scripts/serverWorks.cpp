@@ -241,7 +241,14 @@ void onLoggedIn(const TableRef& e) {
 
 void onMyPurchasedSongs(const TableRef& e) {
   TableRef reply = e->sub("response");
-  if (!succeeded(e) || !reply || reply->get(1).isNil()) {
+  if (!succeeded(e) || !reply) {
+    // Not an answer about the account: the member is told to check the connection, not that
+    // the account owns nothing.
+    log("owned songs request failed");
+    alertOK(texts::noInternetTitle, texts::noInternet, postRetryLogin);
+    return;
+  }
+  if (reply->get(1).isNil()) {
     log("no owned songs");
     alertOK(texts::noSongsTitle, texts::noSongs, postRetryLogin);
     return;
@@ -300,9 +307,14 @@ void onGetLeaderBoard(const TableRef& e) {
   busy::hide();
   if (succeeded(e) && reply && !reply->get(1).isNil()) {
     leaders = reply;
-  } else {
+  } else if (succeeded(e) && reply) {
     log("no leaders");
     alertOK(texts::noLeadersTitle, texts::noLeaders, nullptr);
+    leaders = Table::make();
+  } else {
+    // A failed request says nothing about the leaders: "You are the first!" would be a guess.
+    log("leaderboard request failed");
+    alertOK(texts::leadersNotLoadedTitle, texts::leadersNotLoaded, nullptr);
     leaders = Table::make();
   }
   if (target.empty()) {

@@ -64,6 +64,10 @@ inline constexpr const char* noSongs =
     "try again.";
 inline constexpr const char* noLeadersTitle = "No Leaders";
 inline constexpr const char* noLeaders = "There are currently no leaders for this game.\n\nYou are the first!";
+// A leaderboard request that failed (no answer, an HTTP error): the same change of scene follows.
+inline constexpr const char* leadersNotLoadedTitle = "Leaderboard Not Loaded";
+inline constexpr const char* leadersNotLoaded =
+    "Sorry, the leaderboard could not be loaded.\n\nPlease check your internet connection and try again.";
 }  // namespace texts
 
 }  // namespace zv::serverWorks
