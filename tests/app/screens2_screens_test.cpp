@@ -33,6 +33,7 @@
 #include "scripts/screens.h"
 #include "scripts/zorvelAPI.h"
 #include "support/headless.h"
+#include "app/support/faultproxy.h"
 #include "app/support/standin.h"
 
 using namespace engine;
@@ -56,10 +57,12 @@ bool validUtf8(const std::string& s) {
 
 class Screens2 : public ::testing::Test {
  protected:
-  void start() {
+  // With a proxy, the app reaches the stand-in through it.
+  void start(zvtest::FaultProxy* proxy = nullptr) {
     std::string err;
     ASSERT_TRUE(standin.start(app.documentsDir() + "/../standin.db", err)) << err;
-    zvtest::useService(standin.baseUrl());
+    if (proxy) ASSERT_TRUE(proxy->start(standin.baseUrl()));
+    zvtest::useService(proxy ? proxy->baseUrl() : standin.baseUrl());
     audio::init();
     zv::common();
     ASSERT_TRUE(zv::appMain({.productionMode = false, .supplyCreds = false}));
@@ -286,6 +289,37 @@ TEST_F(Screens2, FooterOpensTheCatalogueOnlyForATouchThatBeganOnIt) {
   EXPECT_EQ(scene::getSceneName("current"), "scenes/selectsong");
   tapOn(ss::footer());
   ASSERT_TRUE(untilScene("scenes/iap_recent_top"));
+}
+
+// The footer's blocker has no time limit: while the catalogue listing is on its way (here it
+// stalls) a tap on a row does nothing; when the listing fails, the blocker goes and the member
+// stays on the song list, where a row tap works again.
+TEST_F(Screens2, FooterBlockerHoldsUntilTheListingAnswers) {
+  zvtest::FaultProxy proxy;
+  proxy.setRule([](const std::string& path) {
+    return path.find("iap/listing/basic") != std::string::npos ? zvtest::Fault::Stall : zvtest::Fault::None;
+  });
+  start(&proxy);
+  zv::zorvelAPI::detail::setTimeoutSeconds(3);
+  copyToTemp(kMedia + "/songs/bicycle_bells.mp3", "bicycle_bells.mp3");
+  showSongs({{{"id", 4}, {"song_title_tx", "Bicycle Bells"}, {"artist_name", "Ollie"}}},
+            {{{"song_id", 4}, {"song_filename", "bicycle_bells.mp3"}, {"photo_file_name", ""}}});
+  bool answered = false;
+  mirn::listen("onTopSongsAndRecentlySold", Value(engine::fn([&] { answered = true; })));
+  tapOn(ss::footer());
+  advance(10000);
+  ASSERT_FALSE(answered) << "the stalled listing was answered";
+  tapOn(ss::row(1).strip);
+  advance(600);
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/selectsong");
+  EXPECT_TRUE(zv::common()->get("curSongID").isNil()) << "a row took a tap through the blocker";
+
+  ASSERT_TRUE(until([&] { return answered; }));  // the client gives up on the stall
+  advance(300);                                    // the blocker fades out
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/selectsong");
+  tapOn(ss::row(1).strip);
+  ASSERT_TRUE(untilScene("scenes/instructions"));
+  proxy.stop();
 }
 
 // Long names end before the leaderboard icon on the song list and before the back button in
