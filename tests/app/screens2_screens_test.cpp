@@ -346,6 +346,42 @@ TEST_F(Screens2, LongTitlesEndBeforeTheIconAndTheBackButton) {
   EXPECT_GT(boundsOf(header).xMin, backRight);
 }
 
+namespace {
+void textsUnder(const ObjRef& o, std::vector<std::shared_ptr<TextObject>>& out) {
+  if (auto t = std::dynamic_pointer_cast<TextObject>(o)) out.push_back(t);
+  if (o && o->isGroup())
+    for (const ObjRef& c : std::static_pointer_cast<Group>(o)->children()) textsUnder(c, out);
+}
+}  // namespace
+
+// Leader names are fitted as the other screens fit theirs: a long one ends, in "...", more than
+// 20 before its score; a short one is shown whole.
+TEST_F(Screens2, LongLeaderNamesEndBeforeTheScore) {
+  start();
+  std::string longName;
+  while (longName.size() < 200) longName += "Maximiliana 夜 ";
+  auto leaders = Table::list({Value(Table::make({{"player_name", longName}, {"max_score", 987654321}})),
+                              Value(Table::make({{"player_name", "Ada"}, {"max_score", 12}}))});
+  for (const char* screen : {"scenes/leaderboard", "scenes/gameover"}) {
+    SCOPED_TRACE(screen);
+    zv::screens::crossFadeTo(screen, Value(Table::make({{"leaders", leaders}})));
+    ASSERT_TRUE(untilScene(screen));
+    advance(600);
+    std::vector<std::shared_ptr<TextObject>> texts;
+    textsUnder(zv::screens::viewOf(zv::screens::screenOf(screen)), texts);
+    std::shared_ptr<TextObject> name, score, shortName;
+    for (auto& t : texts) {
+      if (t->text().rfind("Maximiliana", 0) == 0) name = t;
+      if (t->text() == "987654321") score = t;
+      if (t->text() == "Ada") shortName = t;
+    }
+    ASSERT_TRUE(name && score && shortName);
+    EXPECT_TRUE(validUtf8(name->text()));
+    EXPECT_EQ(name->text().substr(name->text().size() - 3), "...");
+    EXPECT_LT(boundsOf(name).xMax + zv::screens::kTitleClearance, boundsOf(score).xMin);
+  }
+}
+
 // A late failure of an earlier search is not news about the current one.
 TEST_F(Screens2, ALateFailureOfAnEarlierSearchLeavesTheCurrentOneAlone) {
   start();
