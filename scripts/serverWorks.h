@@ -43,6 +43,9 @@ void stopAllMusic();
 // names an .mp3, .jpg, .jpeg or .png; empty when the URL is of another kind or the name could
 // leave the temporary directory ("", ".", "..", a separator).
 std::string downloadName(const std::string& signedUrl);
+// True for a name that is one file of the temporary directory: not empty, ".", "..", and
+// without a separator or a NUL.
+bool plainFileName(const std::string& name);
 
 // The module table: requestAuth(apiToken), login(user, pass), resetUser().
 engine::TableRef moduleTable();

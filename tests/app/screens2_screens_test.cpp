@@ -228,6 +228,18 @@ TEST_F(Screens2, FailedSongDownloadSaysSoAndKeepsCloseAndPlayUsable) {
   EXPECT_EQ(label->text(), zv::instructions::kFailedText);
   EXPECT_EQ(alert::pendingCount(), 0u);
   advance(600);  // the screen has slid in
+  // The notice: its title above the message with a gap, the message wrapped inside the cover,
+  // Try Again below it; all in the game's faces.
+  ObjRef message = zv::instructions::coverMessage();
+  ASSERT_TRUE(message);
+  Bounds t = boundsOf(label), m = boundsOf(message), r = boundsOf(zv::instructions::retryButton()),
+         cover = boundsOf(zv::instructions::cover());
+  EXPECT_LE(t.yMax + 20, m.yMin);
+  EXPECT_LE(m.yMax + 20, r.yMin);
+  EXPECT_GE(m.xMin, cover.xMin + 40);
+  EXPECT_LE(m.xMax, cover.xMax - 40);
+  EXPECT_EQ(label->options().font, zv::screens::fontB());
+  EXPECT_EQ(std::dynamic_pointer_cast<TextObject>(message)->options().font, zv::screens::fontN());
   // Try Again asks once more (the name is no longer held as outstanding) and fails again.
   int asks = 0;
   mirn::listen("onGetPreSignedURL", Value(engine::fn([&](const Args& a) {
@@ -235,13 +247,77 @@ TEST_F(Screens2, FailedSongDownloadSaysSoAndKeepsCloseAndPlayUsable) {
                })));
   tapOn(zv::instructions::retryButton());
   EXPECT_EQ(label->text(), zv::instructions::kLoadingText);
+  EXPECT_EQ(label->options().font, kSystemFont);
   EXPECT_EQ(zv::instructions::retryButton(), nullptr);
+  EXPECT_EQ(zv::instructions::coverMessage(), nullptr);
   ASSERT_TRUE(until([&] { return zv::instructions::retryButton() != nullptr; }));
   EXPECT_EQ(asks, 1);
   EXPECT_EQ(label->text(), zv::instructions::kFailedText);
   advance(600);
   tapOn(zv::instructions::playHotspot());
   ASSERT_TRUE(untilScene("scenes/play"));
+}
+
+// A signed URL whose last piece is not the name asked for (the file's key holds an escaped "/")
+// is saved under the name asked for: the "Loading Song..." cover goes once it has arrived.
+TEST_F(Screens2, SignedUrlWithAnEscapedSlashIsSavedUnderTheNameAskedFor) {
+  zvtest::FaultProxy proxy;
+  start(&proxy);
+  std::string via = proxy.baseUrl() + "files/song/songs%2F", direct = standin.baseUrl() + "files/song/";
+  proxy.setRewrite(
+      [](const std::string& path) {
+        std::string p = path;
+        if (size_t at = p.find("songs%2F"); at != std::string::npos) p.erase(at, 8);
+        return p;
+      },
+      [via, direct](const std::string& path, const std::string& body) {
+        std::string b = body;
+        if (path.find("signed_url") != std::string::npos)
+          if (size_t at = b.find(direct); at != std::string::npos) b.replace(at, direct.size(), via);
+        return b;
+      });
+  showSongs({{{"id", 4}, {"song_title_tx", "Bicycle Bells"}, {"artist_name", "Ollie"}}},
+            {{{"song_id", 4}, {"song_filename", "bicycle_bells.mp3"}, {"photo_file_name", ""}}});
+  std::vector<std::string> urls;
+  mirn::listen("onGetPreSignedURL", Value(engine::fn([&](const Args& a) {
+                 if (!a.empty()) urls.push_back(a[0].get("response").get("cf_signed_url").toString());
+               })));
+  tapOn(ss::row(1).strip);
+  ASSERT_TRUE(untilScene("scenes/instructions"));
+  ASSERT_NE(zv::instructions::cover(), nullptr);
+  ASSERT_TRUE(until([&] { return !urls.empty(); }));
+  EXPECT_NE(urls[0].find("songs%2Fbicycle_bells.mp3"), std::string::npos) << urls[0];
+  EXPECT_TRUE(until([&] { return zv::instructions::cover() == nullptr; }, 10000)) << "still loading";
+  EXPECT_TRUE(ss::inTemporary("bicycle_bells.mp3"));
+  EXPECT_FALSE(fs::exists(app.temporaryDir() + "/songs%2Fbicycle_bells.mp3"));
+  EXPECT_FALSE(zv::zorvelAPI::isOutstanding("bicycle_bells.mp3"));
+  until([] { return http::pendingRequests() == 0; });
+  proxy.stop();
+}
+
+// Details that name no song file: the instructions screen says at once that the song cannot be
+// loaded (no Try Again, nothing asked of the service), instead of taking it for no-account
+// mode; close and play stay usable.
+TEST_F(Screens2, SongWithoutAFileNameSaysItCannotBeLoaded) {
+  start();
+  showSongs({{{"id", 5}, {"song_title_tx", "Nameless"}, {"artist_name", "Nobody"}}},
+            {{{"song_id", 5}, {"photo_file_name", ""}}});
+  int asks = 0;
+  mirn::listen("onGetPreSignedURL", Value(engine::fn([&] { ++asks; })));
+  tapOn(ss::row(1).strip);
+  ASSERT_TRUE(untilScene("scenes/instructions"));
+  advance(600);
+  ASSERT_NE(zv::instructions::cover(), nullptr);
+  auto label = std::dynamic_pointer_cast<TextObject>(zv::instructions::coverLabel());
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), zv::instructions::kFailedText);
+  auto message = std::dynamic_pointer_cast<TextObject>(zv::instructions::coverMessage());
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text(), zv::instructions::kNoFileMessage);
+  EXPECT_EQ(zv::instructions::retryButton(), nullptr);
+  EXPECT_EQ(asks, 0);
+  tapOn(zv::instructions::closeButton());
+  ASSERT_TRUE(untilScene("scenes/selectsong"));
 }
 
 // A failed signed-URL request of another file (an artist photo) while the song's own request is

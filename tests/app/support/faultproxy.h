@@ -1,7 +1,8 @@
 // A fault proxy on loopback in front of the stand-in service: every request is passed on as it
 // came, unless the rule for it says to fail it (a status of its own), cut its reply short (the
 // connection closes half-way through the announced length), or stall it (no answer until the
-// proxy stops). The app is pointed at baseUrl() instead of the stand-in's.
+// proxy stops); setRewrite changes what passes. The app is pointed at baseUrl() instead of the
+// stand-in's.
 //
 //   zvtest::FaultProxy proxy;
 //   proxy.start(standin.baseUrl());
@@ -34,6 +35,15 @@ class FaultProxy {
   void setRule(std::function<Fault(const std::string& path)> r) {
     std::lock_guard<std::mutex> lock(mutex_);
     rule_ = std::move(r);
+  }
+
+  // A change to what passes: the request's path before it is passed on, and the reply's body
+  // (given the request's path as it came) before it goes back.
+  void setRewrite(std::function<std::string(const std::string& path)> target,
+                  std::function<std::string(const std::string& path, const std::string& body)> body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mapTarget_ = std::move(target);
+    rewriteBody_ = std::move(body);
   }
 
   // upstream: the stand-in's base URL ("http://127.0.0.1:PORT/"). False when no port was free.
@@ -81,21 +91,28 @@ class FaultProxy {
       r.status = 503;
       return;
     }
+    std::string target = q.target;
+    std::function<std::string(const std::string&, const std::string&)> rewriteBody;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (mapTarget_) target = mapTarget_(q.target);
+      rewriteBody = rewriteBody_;
+    }
     httplib::Client up(host_, upstreamPort_);
     up.set_read_timeout(30, 0);
     httplib::Headers h;
     for (const char* name : {"Authorization", "Content-Type"})
       if (q.has_header(name)) h.emplace(name, q.get_header_value(name));
     std::string type = q.has_header("Content-Type") ? q.get_header_value("Content-Type") : "";
-    httplib::Result res = q.method == "POST"  ? up.Post(q.target.c_str(), h, q.body, type.c_str())
-                          : q.method == "PUT" ? up.Put(q.target.c_str(), h, q.body, type.c_str())
-                                              : up.Get(q.target.c_str(), h);
+    httplib::Result res = q.method == "POST"  ? up.Post(target.c_str(), h, q.body, type.c_str())
+                          : q.method == "PUT" ? up.Put(target.c_str(), h, q.body, type.c_str())
+                                              : up.Get(target.c_str(), h);
     if (!res) {
       r.status = 502;
       return;
     }
     r.status = res->status;
-    std::string body = res->body;
+    std::string body = rewriteBody ? rewriteBody(q.target, res->body) : res->body;
     std::string ctype = res->get_header_value("Content-Type");
     if (f != Fault::Truncate) {
       r.set_content(body, ctype.c_str());
@@ -116,6 +133,8 @@ class FaultProxy {
   int upstreamPort_ = 0, port_ = 0;
   std::mutex mutex_;
   std::function<Fault(const std::string&)> rule_;
+  std::function<std::string(const std::string&)> mapTarget_;
+  std::function<std::string(const std::string&, const std::string&)> rewriteBody_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> faults_{0};
 };
