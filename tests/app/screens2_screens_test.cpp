@@ -4,6 +4,7 @@
 #ifdef ZV_HAVE_SERVICE
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "engine/ui/scene.h"
 #include "engine/ui/textfield.h"
 #include "mirn2/core/functions.h"
+#include "mirn2/core/variables.h"
 #include "mirn2/extras/persist.h"
 #include "scenes/catalogue.h"
 #include "scenes/iap_recent_top.h"
@@ -567,4 +569,59 @@ TEST(Catalogue, TitleFittingNeverSplitsACharacter) {
     removeObject(t);
   }
 }
+#endif
+
+#ifdef ZV_HAVE_SERVICE
+namespace {
+DeviceProfile deviceNamed(const char* name) {
+  DeviceProfile p;
+  findDeviceProfile(name, p);
+  return p;
+}
+
+// The catalogue pages on a device of their own (phone, notch-phone, tablet).
+class CatalogueHeader : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    std::string err;
+    ASSERT_TRUE(standin.start(app.documentsDir() + "/../standin.db", err)) << err;
+    zvtest::useService(standin.baseUrl());
+    audio::init();
+    zv::common();
+    ASSERT_TRUE(zv::appMain({.productionMode = false, .supplyCreds = false}));
+    ASSERT_TRUE(http::runUntil([] { return scene::getSceneName("current") == "scenes/login"; }, 20000));
+    advance(600);
+  }
+  void TearDown() override {
+    audio::shutdown();
+    standin.stop();
+  }
+  zvtest::HeadlessApp app{{.device = deviceNamed(GetParam()), .render = false}};
+  zvtest::StandIn standin;
+};
+}  // namespace
+
+// The "Zorvelia" logo stays clear of a notch and of the search field, on both pages.
+TEST_P(CatalogueHeader, LogoClearOfTheNotchAndTheSearchField) {
+  for (const char* page : {"scenes/iap_recent_top", "scenes/iap_search"}) {
+    SCOPED_TRACE(page);
+    zv::screens::goForward(page, Value(Table::make({{"searchTerm", "sun"}})));
+    ASSERT_TRUE(http::runUntil([&] { return scene::getSceneName("current") == page; }, 20000));
+    advance(600);
+    ObjRef logo = zv::catalogue::logo();
+    ObjRef field = std::string(page) == "scenes/iap_search" ? zv::iap_search::searchField()
+                                                             : zv::iap_recent_top::searchField();
+    ASSERT_TRUE(logo && field);
+    Bounds l = logo->contentBounds(), f = field->contentBounds();
+    EXPECT_LE(l.yMax + 8, f.yMin) << "the logo reaches the search field";
+    EXPECT_GE(l.yMin, mirn::top + zv::screens::topInset()) << "the logo reaches into the notch";
+    EXPECT_GT(l.yMax - l.yMin, 100) << "the logo has shrunk to nothing";
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Devices, CatalogueHeader, ::testing::Values("phone", "notch-phone", "tablet"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n;
+                         });
 #endif
