@@ -109,7 +109,7 @@ ObjRef noticeMessage(const engine::GroupRef& group, const std::string& text, dou
   o.text = text;
   o.font = screens::fontN();
   o.fontSize = kNoticeMessageSize;
-  o.width = mirn::fullw - 2 * kNoticeMargin;
+  o.width = std::min(mirn::fullw - 2 * kNoticeMargin, kNoticeMaxWidth);
   o.align = "center";
   auto t = engine::newText(group, o);
   if (!t) return nullptr;

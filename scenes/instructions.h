@@ -23,12 +23,13 @@ inline constexpr const char* kFailedMessage =
 inline constexpr const char* kNoFileMessage = "Sorry, this song could not be loaded.\n\nPlease pick another song.";
 
 // The cover's look: "Loading Song..." in the system font; the failure notice's title (bold) and
-// message (regular, wrapped kNoticeMargin in from each side) in the game's faces, kNoticeGap
+// message (regular, wrapped kNoticeMargin in from each side, at most kNoticeMaxWidth wide) in the game's faces, kNoticeGap
 // apart, with Try Again kNoticeGap below the message.
 inline constexpr double kLoadingSize = 50;
 inline constexpr double kNoticeTitleSize = 44;
 inline constexpr double kNoticeMessageSize = 26;
 inline constexpr double kNoticeMargin = 60;
+inline constexpr double kNoticeMaxWidth = 520;  // lines no longer than on the phone
 inline constexpr double kNoticeGap = 30;
 
 // The parts of the current showing (nullptr when absent or gone).
