@@ -15,6 +15,7 @@
 #include "engine/platform/audio.h"
 #include "engine/platform/files.h"
 #include "engine/platform/http.h"
+#include "engine/display/image.h"
 #include "engine/ui/input.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
@@ -321,6 +322,16 @@ int main(int argc, char** argv) {
     }));
   }
   if (o.quitAfter >= 0) engine::performWithDelay(o.quitAfter, std::function<void()>([] { engine::quit(); }));
+
+  // What the first frame does not show is decoded after it: images and sounds loaded during
+  // start-up are decoded when first drawn or played, and the rest right after the first frame.
+  engine::deferImageDecoding(true);
+  engine::audio::deferDecoding(true);
+  static int decodeRest = engine::addFrameStage(950, "start-up decoding", [](double) {
+    engine::deferImageDecoding(false);
+    engine::audio::deferDecoding(false);
+    engine::removeFrameStage(decodeRest);
+  });
 
   engine::systemEvent("applicationStart");
   zv::appMain();

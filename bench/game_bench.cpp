@@ -68,12 +68,12 @@ SDL_Texture* imageFor(Plain& p, const TextureRef& t, const SheetFrame& f, int w,
   auto it = p.images.find(key);
   if (it != p.images.end()) return it->second;
   SDL_Texture* tex = nullptr;
-  if (t && t->surface) {
+  if (SDL_Surface* px = t ? texturePixels(*t) : nullptr) {
     SDL_Rect src{f.x, f.y, f.w, f.h};
     SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, f.w, f.h, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_SetSurfaceBlendMode(t->surface, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(t->surface, &src, part, nullptr);
-    SDL_SetSurfaceBlendMode(t->surface, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceBlendMode(px, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(px, &src, part, nullptr);
+    SDL_SetSurfaceBlendMode(px, SDL_BLENDMODE_BLEND);
     tex = plainsdl::shownTexture(p.r, part, w, h, tint);
     SDL_FreeSurface(part);
   }

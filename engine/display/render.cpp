@@ -177,26 +177,31 @@ bool drawShown(Ctx& cx, Texture& tex, const SDL_Rect& src, const Bounds& b, cons
     blit(cx, tex, src, box.x, box.y, c.a, blend);
     return true;
   }
+  if (!isSoftwareRenderer(cx.r)) {
+    // An accelerated renderer scales and tints as it copies: a copy would only cost memory.
+    SDL_Texture* st = sdlTexture(tex, cx.r);
+    if (!st) return true;
+    SDL_BlendMode want = tex.opaque && c.a == 255 && blend == BlendMode::Normal ? SDL_BLENDMODE_NONE : sdlBlend(blend);
+    if (tex.blend != want) {
+      if (SDL_SetTextureBlendMode(st, want) != 0) SDL_SetTextureBlendMode(st, SDL_BLENDMODE_ADD);
+      tex.blend = want;
+    }
+    setTexMod(tex, st, c);
+    cx.stats->drawCalls++;
+    SDL_RenderCopy(cx.r, st, &src, &box);
+    return true;
+  }
   Texture* copy = shownCopy(tex, src, box.w, box.h, c, owner);
   if (!copy) return false;
   blit(cx, *copy, {0, 0, box.w, box.h}, box.x, box.y, 255, blend);
   return true;
 }
 
-// True on SDL's software renderer, where a rotated image costs a quarter of its textured quads
-// as SDL_RenderCopyExF of a copy at its shown size sampled to the nearest pixel (as the quads
-// are sampled there). Elsewhere quads and SDL_RenderCopyExF cost the same and need no copy.
+// On SDL's software renderer a rotated image costs a quarter of its textured quads as
+// SDL_RenderCopyExF of a copy at its shown size sampled to the nearest pixel (as the quads are
+// sampled there). Accelerated renderers draw quads and SDL_RenderCopyExF alike and need no copy.
 // bench/rotated_bench measures each way on each renderer.
-bool copiesRotated(SDL_Renderer* r) {
-  static SDL_Renderer* seen = nullptr;
-  static bool copies = false;
-  if (r != seen) {
-    seen = r;
-    SDL_RendererInfo info{};
-    copies = SDL_GetRendererInfo(r, &info) == 0 && info.name && std::string(info.name) == "software";
-  }
-  return copies;
-}
+bool copiesRotated(SDL_Renderer* r) { return isSoftwareRenderer(r); }
 
 // Draws src of tex over the local box b rotated by m (each axis scaled by its own factor,
 // unflipped, unsheared) through SDL_RenderCopyExF of a copy at the shown pixel size and tint.

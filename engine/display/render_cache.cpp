@@ -103,7 +103,7 @@ Texture* lookup(const std::string& key, const void* owner, int w, int h, int alp
 }  // namespace
 
 Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color tint, const void* owner) {
-  if (!tex.surface || tooLarge(w, h)) return nullptr;
+  if (tooLarge(w, h)) return nullptr;
   auto& cs = C();
   Uint32 tk = (Uint32{tint.r} << 24) | (Uint32{tint.g} << 16) | (Uint32{tint.b} << 8) | tint.a;
   if (auto o = cs.owners.find(owner); o != cs.owners.end()) {
@@ -129,19 +129,24 @@ Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color ti
   SDL_Surface* out;
   if (Texture* t = lookup(key, owner, w, h, tint.a, out)) return remember(t);
   if (!out) return nullptr;
+  SDL_Surface* from = texturePixels(tex);
+  if (!from) {
+    SDL_FreeSurface(out);
+    return nullptr;
+  }
   SDL_Rect s = src;
   int ok;
   if (s.w == w && s.h == h) {
-    SDL_SetSurfaceBlendMode(tex.surface, SDL_BLENDMODE_NONE);
-    ok = SDL_BlitSurface(tex.surface, &s, out, nullptr);
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+    ok = SDL_BlitSurface(from, &s, out, nullptr);
   } else {
-    ok = SDL_SoftStretchLinear(tex.surface, &s, out, nullptr);
+    ok = SDL_SoftStretchLinear(from, &s, out, nullptr);
     if (ok != 0) {  // very large factors: the plain stretch
-      SDL_SetSurfaceBlendMode(tex.surface, SDL_BLENDMODE_NONE);
-      ok = SDL_BlitScaled(tex.surface, &s, out, nullptr);
+      SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+      ok = SDL_BlitScaled(from, &s, out, nullptr);
     }
   }
-  SDL_SetSurfaceBlendMode(tex.surface, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_BLEND);
   if (ok != 0) {
     SDL_FreeSurface(out);
     return nullptr;
