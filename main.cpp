@@ -1,6 +1,8 @@
 // zorvelia: the game on the desktop phone simulator. Starts the engine (device profile, loop,
 // front end, audio, HTTPS authorities), runs the app's start-up and then the loop, in a window
 // or headless, optionally driven by a script of touches, keys, waits and checks.
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -252,6 +254,10 @@ int runScript(const std::vector<Command>& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Image pixels, sounds and frames are large blocks made and freed as screens come and go:
+  // each gets its own mapping, given back to the system when freed (the allocator would
+  // otherwise raise this bound after the first such free and keep later ones in its heap).
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   Options o;
   int rc = parse(argc, argv, o);
   if (rc == -1) return kExitOk;

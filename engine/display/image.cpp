@@ -86,7 +86,7 @@ void setPixels(Texture& t, SDL_Surface* s) {
 
 // A file image's pixels go once it is on a renderer that never reads them back.
 void letPixelsGo(Texture& t, SDL_Renderer* r) {
-  if (t.key.empty() || !t.surface || isSoftwareRenderer(r)) return;
+  if ((t.key.empty() && !t.remade) || !t.surface || isSoftwareRenderer(r)) return;
   SDL_FreeSurface(t.surface);
   t.surface = nullptr;
 }

@@ -25,6 +25,9 @@ struct Texture {
   bool opaque = false;             // every pixel's alpha is 255 (drawn without blending)
   bool pending = false;            // a file image not decoded yet (size known from its header)
   bool broken = false;             // its file could not be decoded when it was needed
+  // A copy the drawing cache makes again when it is missing (the cache is emptied with its
+  // renderer): like a file image, its pixels need not stay once on an accelerated renderer.
+  bool remade = false;
   // The renderer's copy, made lazily; dropped when the renderer goes.
   SDL_Texture* sdl = nullptr;
   SDL_Renderer* owner = nullptr;

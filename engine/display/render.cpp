@@ -791,6 +791,7 @@ void stop() {
   if (s.eventStage) removeFrameStage(s.eventStage);
   if (s.drawStage) removeFrameStage(s.drawStage);
   s.eventStage = s.drawStage = 0;
+  clearCopies();  // made for this renderer (their pixels may be gone): the next one makes its own
   s.backend.reset();
   s.framesDrawn = 0;
 }

@@ -67,6 +67,7 @@ Texture* keep(const std::string& key, SDL_Surface* out, bool opaque) {
   TextureRef t = textureFromSurface(out);
   if (!t) return nullptr;
   t->opaque = opaque;
+  t->remade = true;
   c.bytes += bytes;
   Copy& e = c.copies[key];
   if (e.tex) ++c.generation;  // replaced
