@@ -181,7 +181,7 @@ TextureRef loadTexture(const std::string& file, Dir dir) {
   }
   auto it = st.cache.find(path);
   if (it != st.cache.end())
-    if (auto t = it->second.lock()) return t;
+    if (auto t = it->second.lock(); t && !t->broken) return t;  // a broken one is tried again
   if (!isRegularFile(path)) {
     logLine("image: file not found: " + path);
     return nullptr;

@@ -42,7 +42,7 @@ void fillCoverage(Mask& m) {
   }
   if (rgba != s) SDL_FreeSurface(rgba);
   // The coverage is all a mask reads: a file image's pixels can be decoded again if needed.
-  if (!m.image->key.empty() && !m.image->sdl) {
+  if (!m.image->key.empty() && !(m.image->sdl && isSoftwareRenderer(m.image->owner))) {
     SDL_FreeSurface(m.image->surface);
     m.image->surface = nullptr;
   }
