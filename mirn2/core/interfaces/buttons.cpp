@@ -4,8 +4,6 @@
 // dynamic form and C++ callers see the same thing.
 #include "mirn2/core/interfaces/buttons.h"
 
-#include <SDL2/SDL.h>
-
 #include <random>
 #include <unordered_map>
 
