@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
   // start-up are decoded when first drawn or played, and the rest right after the first frame.
   engine::deferImageDecoding(true);
   engine::audio::deferDecoding(true);
-  static int decodeRest = engine::addFrameStage(950, "start-up decoding", [](double) {
+  static int decodeRest = engine::addFrameStage(engine::stages::kRender + 50, "start-up decoding", [](double) {
     engine::deferImageDecoding(false);
     engine::audio::deferDecoding(false);
     engine::removeFrameStage(decodeRest);

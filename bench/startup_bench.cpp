@@ -57,7 +57,7 @@ int gameChild(const std::string& device, const std::string& dir, long long t0) {
   // start-up decoding: begin (as main.cpp)
   engine::deferImageDecoding(true);
   engine::audio::deferDecoding(true);
-  static int decodeRest = engine::addFrameStage(950, "start-up decoding", [](double) {
+  static int decodeRest = engine::addFrameStage(engine::stages::kRender + 50, "start-up decoding", [](double) {
     engine::deferImageDecoding(false);
     engine::audio::deferDecoding(false);
     engine::removeFrameStage(decodeRest);
@@ -65,10 +65,10 @@ int gameChild(const std::string& device, const std::string& dir, long long t0) {
   // start-up decoding: end
   engine::systemEvent("applicationStart");
   zv::appMain();
-  // The first frame is shown by the render stage (900); what runs after it in the same loop
+  // The first frame is shown by the render stage; what runs after it in the same loop
   // frame is not part of it.
   static long long shownAt = 0;
-  engine::addFrameStage(901, "first frame shown", [](double) {
+  engine::addFrameStage(engine::stages::kRender + 1, "first frame shown", [](double) {
     if (!shownAt && engine::render::framesDrawn() >= 1) shownAt = monoNs();
   });
   while (!shownAt) engine::runFrame();
@@ -135,8 +135,13 @@ int main(int argc, char** argv) {
       if (i >= 2 && g > 0 && p > 0) game.push_back(g), base.push_back(p);  // two warm-up rounds
     }
     double mg = plainsdl::median(game), mp = plainsdl::median(base);
-    std::printf("%s %dx%d: game %.1f ms, plain SDL2 %.1f ms, ratio %.2f (%zu rounds)\n", device, dev.pixelWidth,
-                dev.pixelHeight, mg, mp, mp > 0 ? mg / mp : 0, game.size());
+    // Each round's two launches run back to back: the median of their ratios is the steadier
+    // figure on a shared machine.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < game.size(); ++i) ratios.push_back(game[i] / base[i]);
+    std::printf("%s %dx%d: game %.1f ms, plain SDL2 %.1f ms, ratio of medians %.2f, median ratio %.2f (%zu rounds)\n",
+                device, dev.pixelWidth, dev.pixelHeight, mg, mp, mp > 0 ? mg / mp : 0, plainsdl::median(ratios),
+                game.size());
   }
   fs::remove_all(dir);
   return 0;

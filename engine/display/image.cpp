@@ -65,13 +65,17 @@ void initImageLoader() {
   S().imgInit = true;
 }
 
-// Takes s (RGBA32) as t's pixels and notes whether every pixel is opaque.
-void setPixels(Texture& t, SDL_Surface* s) {
+// True when s cannot hold a transparent pixel (no alpha channel, no colour key).
+bool withoutAlpha(SDL_Surface* s) { return s && s->format->Amask == 0 && !SDL_HasColorKey(s) && !s->format->palette; }
+
+// Takes s (RGBA32) as t's pixels and notes whether every pixel is opaque (known, or looked at).
+void setPixels(Texture& t, SDL_Surface* s, bool knownOpaque = false) {
   t.surface = s;
   t.pixelW = s->w;
   t.pixelH = s->h;
   t.pending = false;
   t.opaque = true;
+  if (knownOpaque) return;
   SDL_LockSurface(s);
   for (int y = 0; y < s->h && t.opaque; ++y) {
     const auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
@@ -117,25 +121,37 @@ Texture::~Texture() {
 }
 
 TextureRef textureFromSurface(SDL_Surface* s, double contentScale) {
+  bool opaque = withoutAlpha(s);
   s = toRGBA(s);
   if (!s) return nullptr;
   auto t = std::make_shared<Texture>();
   t->contentScale = contentScale;
-  setPixels(*t, s);
+  setPixels(*t, s, opaque);
+  return t;
+}
+
+TextureRef textureFromPixels(SDL_Surface* rgba, bool opaque) {
+  if (!rgba) return nullptr;
+  if (rgba->format->format != SDL_PIXELFORMAT_RGBA32) return textureFromSurface(rgba);
+  auto t = std::make_shared<Texture>();
+  setPixels(*t, rgba, true);
+  t->opaque = opaque;
   return t;
 }
 
 SDL_Surface* texturePixels(Texture& t) {
   if (t.surface || t.key.empty() || t.broken) return t.surface;
   initImageLoader();
-  SDL_Surface* s = toRGBA(IMG_Load(t.key.c_str()));
+  SDL_Surface* raw = IMG_Load(t.key.c_str());
+  bool opaque = withoutAlpha(raw);
+  SDL_Surface* s = toRGBA(raw);
   if (!s) {
     logLine("image: cannot read " + t.key + ": " + IMG_GetError());
     t.broken = true;
     t.pending = false;
     return nullptr;
   }
-  setPixels(t, s);
+  setPixels(t, s, opaque);
   return s;
 }
 

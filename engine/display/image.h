@@ -60,6 +60,8 @@ void deferImageDecoding(bool on);
 bool isSoftwareRenderer(SDL_Renderer* r);
 // Decoded pixels held beside renderer textures (for tests and memory benches).
 size_t heldPixelBytes();
+// Wraps RGBA32 pixels (ownership taken) whose opacity the caller knows, as an uncached texture.
+TextureRef textureFromPixels(SDL_Surface* rgba, bool opaque);
 // The renderer texture of t for r (made or remade on demand); nullptr on failure.
 SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r);
 // Drops every renderer texture (called before a renderer is destroyed).

@@ -64,9 +64,8 @@ Texture* keep(const std::string& key, SDL_Surface* out, bool opaque) {
   auto& c = C();
   size_t bytes = static_cast<size_t>(out->pitch) * out->h;
   evictFor(bytes);
-  TextureRef t = textureFromSurface(out);
+  TextureRef t = textureFromPixels(out, opaque);
   if (!t) return nullptr;
-  t->opaque = opaque;
   t->remade = true;
   c.bytes += bytes;
   Copy& e = c.copies[key];
