@@ -390,3 +390,38 @@ TEST(Render, StartUpDecodingWaitsForFirstUse) {
   auto again = newImage(nullptr, "cut.png", Dir::Documents, 10, 10);
   EXPECT_FALSE(again) << "not deferring: a file that does not decode is refused at once";
 }
+
+TEST(Render, OpacityOfDecodedImagesByTheirFormat) {
+  zvtest::HeadlessApp app;
+  struct Case {
+    const char* name;
+    Uint32 format;
+    bool transparentPixel, opaque;
+  };
+  const Case cases[] = {
+      {"rgb.png", SDL_PIXELFORMAT_RGB24, false, true},
+      {"rgba-full.png", SDL_PIXELFORMAT_RGBA32, false, true},
+      {"rgba-hole.png", SDL_PIXELFORMAT_RGBA32, true, false},
+      {"keyed.png", SDL_PIXELFORMAT_INDEX8, true, false},  // a palette with a transparent entry
+  };
+  for (const Case& c : cases) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, SDL_BITSPERPIXEL(c.format), c.format);
+    ASSERT_TRUE(s);
+    if (s->format->palette) {
+      SDL_Color colours[2] = {{200, 10, 10, 255}, {0, 0, 0, 0}};
+      SDL_SetPaletteColors(s->format->palette, colours, 0, 2);
+      SDL_FillRect(s, nullptr, 0);
+      SDL_Rect one{0, 0, 1, 1};
+      SDL_FillRect(s, &one, 1);
+    } else {
+      SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 10, 10, 255));
+      SDL_Rect one{0, 0, 1, 1};
+      if (c.transparentPixel) SDL_FillRect(s, &one, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    }
+    ASSERT_EQ(IMG_SavePNG(s, (app.documentsDir() + "/" + c.name).c_str()), 0);
+    SDL_FreeSurface(s);
+    auto t = loadTexture(c.name, Dir::Documents);
+    ASSERT_TRUE(t) << c.name;
+    EXPECT_EQ(t->opaque, c.opaque) << c.name;
+  }
+}
