@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/events.h"
@@ -23,6 +24,7 @@ struct Sound {
   bool stream = false;
   Mix_Chunk* chunk = nullptr;
   double durationMs = 0;
+  bool pending = false;  // loaded while decoding was deferred: decoded at first use
   ~Sound() {
     if (chunk) Mix_FreeChunk(chunk);
   }
@@ -52,9 +54,14 @@ struct VolumeFade {
 // Written by the loop before it starts or halts a channel, read by the mixer's callback.
 std::atomic<uint64_t> gChannelPlay[kChannels];
 std::atomic<bool> gChannelStopping[kChannels];
+// The endings the mixer reported whose completion has not reached the loop yet, with whether
+// each was a natural end: shutdown delivers them itself, as it found them.
+std::mutex gEndedMutex;
+std::map<uint64_t, bool> gEnded;
 
 struct AudioState {
   bool open = false;
+  bool closing = false;  // inside shutdown: nothing opens the device again
   bool failedOnce = false;
   int stage = 0;
   int reserved = 0;
@@ -64,6 +71,8 @@ struct AudioState {
   std::map<uint64_t, Playback> playbacks;
   uint64_t playSeq = 0;
   double soundSeq = 0;
+  bool deferDecoding = false;
+  std::vector<std::weak_ptr<Sound>> waiting;  // loaded while deferring, maybe not decoded yet
   int freq = 44100, channels = 2, bytesPerSample = 2;
 
   AudioState() { std::fill(std::begin(volume), std::end(volume), 1.0); }
@@ -91,11 +100,19 @@ void onChannelDone(int mixChannel) {
   uint64_t id = gChannelPlay[mixChannel].exchange(0);
   bool stopped = gChannelStopping[mixChannel].exchange(false);
   if (id == 0) return;  // a rewind's restart, or already reported
+  {
+    std::lock_guard<std::mutex> lock(gEndedMutex);
+    gEnded[id] = !stopped;
+  }
   postToLoop([id, stopped] { deliver(id, !stopped); });
 }
 
 void deliver(uint64_t id, bool completed) {
   auto& a = A();
+  {
+    std::lock_guard<std::mutex> lock(gEndedMutex);
+    gEnded.erase(id);
+  }
   auto it = a.playbacks.find(id);
   if (it == a.playbacks.end()) return;
   Playback pb = std::move(it->second);
@@ -187,12 +204,21 @@ AudioRef load(const std::string& name, Dir dir, bool stream) {
     logLine(std::string(what) + ": no audio device, cannot load " + path);
     return nullptr;
   }
+  auto& a = A();
+  if (a.deferDecoding) {
+    auto s = std::make_shared<Sound>();
+    s->id = ++a.soundSeq;
+    s->path = path;
+    s->stream = stream;
+    s->pending = true;
+    a.waiting.push_back(s);
+    return s;
+  }
   Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
   if (!chunk) {
     logLine(std::string(what) + ": cannot decode " + path + ": " + Mix_GetError());
     return nullptr;
   }
-  auto& a = A();
   auto s = std::make_shared<Sound>();
   s->id = ++a.soundSeq;
   s->path = path;
@@ -201,6 +227,26 @@ AudioRef load(const std::string& name, Dir dir, bool stream) {
   double bytesPerMs = a.freq * a.channels * a.bytesPerSample / 1000.0;
   s->durationMs = bytesPerMs > 0 ? chunk->alen / bytesPerMs : 0;
   return s;
+}
+
+// Decodes a sound whose decoding was deferred; false when it cannot be (diagnostic).
+bool decodePending(Sound& s) {
+  if (!s.pending) return s.chunk != nullptr;
+  const char* what = s.stream ? "audio.loadStream" : "audio.loadSound";
+  if (!init()) {  // still waiting: decoded once a device is open again
+    logLine(std::string(what) + ": no audio device, cannot load " + s.path);
+    return false;
+  }
+  s.pending = false;
+  s.chunk = Mix_LoadWAV(s.path.c_str());
+  if (!s.chunk) {
+    logLine(std::string(what) + ": cannot decode " + s.path + ": " + Mix_GetError());
+    return false;
+  }
+  auto& a = A();
+  double bytesPerMs = a.freq * a.channels * a.bytesPerSample / 1000.0;
+  s.durationMs = bytesPerMs > 0 ? s.chunk->alen / bytesPerMs : 0;
+  return true;
 }
 
 }  // namespace
@@ -212,6 +258,7 @@ TableRef AudioEvent::table() const {
 bool init() {
   auto& a = A();
   if (a.open) return true;
+  if (a.closing) return false;
   // A machine without a sound device still plays silently on SDL's dummy driver, so songs
   // keep their length and their completions (the game ends when its song does).
   auto openDevice = [&]() -> bool {
@@ -260,6 +307,7 @@ bool init() {
 void shutdown() {
   auto& a = A();
   if (!a.open) return;
+  a.closing = true;
   stop(0);
   Mix_ChannelFinished(nullptr);
   Mix_CloseAudio();
@@ -270,14 +318,40 @@ void shutdown() {
   a.reserved = 0;
   a.master = 1;
   std::fill(std::begin(a.volume), std::end(a.volume), 1.0);
+  // Every playback gets its completion now: the ones queued for the loop would be lost with a
+  // new start of it, or come to a closed device. A natural end the mixer reported stays one;
+  // every other playback was stopped. Completions that try to play again are refused.
+  std::map<uint64_t, bool> ended;
+  {
+    std::lock_guard<std::mutex> lock(gEndedMutex);
+    ended.swap(gEnded);
+  }
+  while (!a.playbacks.empty()) {
+    uint64_t id = a.playbacks.begin()->first;
+    auto e = ended.find(id);
+    deliver(id, e != ended.end() && e->second);
+  }
+  for (int i = 0; i < kChannels; ++i) gChannelPlay[i] = 0;
+  a.closing = false;
 }
 
 bool isOpen() { return A().open; }
+
+void deferDecoding(bool on) {
+  auto& a = A();
+  a.deferDecoding = on;
+  if (on) return;
+  auto waiting = std::move(a.waiting);
+  a.waiting.clear();
+  for (auto& w : waiting)
+    if (auto s = w.lock()) decodePending(*s);
+}
 
 AudioRef loadSound(const std::string& name, Dir dir) { return load(name, dir, false); }
 AudioRef loadStream(const std::string& name, Dir dir) { return load(name, dir, true); }
 
 void dispose(const AudioRef& handle) {
+  if (handle) handle->pending = false;  // never decoded: nothing to free
   if (!handle || !handle->chunk) return;
   auto& a = A();
   if (a.open)
@@ -286,7 +360,7 @@ void dispose(const AudioRef& handle) {
   handle->chunk = nullptr;
 }
 
-bool isLoaded(const AudioRef& handle) { return handle && handle->chunk; }
+bool isLoaded(const AudioRef& handle) { return handle && (handle->pending ? decodePending(*handle) : handle->chunk != nullptr); }
 bool isStream(const AudioRef& handle) { return handle && handle->stream; }
 double handleId(const AudioRef& handle) { return handle ? handle->id : 0; }
 double getDuration(const AudioRef& handle) { return isLoaded(handle) ? handle->durationMs : 0; }
@@ -294,6 +368,10 @@ double getDuration(const AudioRef& handle) { return isLoaded(handle) ? handle->d
 int play(const AudioRef& handle, const PlayOptions& opts) {
   if (!isLoaded(handle)) {
     logLine(handle ? "audio.play: the sound was disposed" : "audio.play: no sound given");
+    return 0;
+  }
+  if (A().closing) {
+    logLine("audio.play: the audio is shutting down");
     return 0;
   }
   if (!init()) return 0;

@@ -47,7 +47,9 @@ struct PlayOptions {
 // Opens the audio device (done on first use by the loaders). false when no device opens.
 bool init();
 // Stops everything and closes the device; volumes and reserved channels return to their
-// defaults. Handles stay safe to hold.
+// defaults. Handles stay safe to hold. Every playback's completion runs before it returns
+// (completed=false, unless the sound had just ended by itself), none is left for the loop, and
+// a completion that asks to play or load again meanwhile is refused.
 void shutdown();
 bool isOpen();
 
@@ -55,6 +57,11 @@ bool isOpen();
 // diagnostic and gives nullptr.
 AudioRef loadSound(const std::string& name, Dir dir = Dir::Resource);
 AudioRef loadStream(const std::string& name, Dir dir = Dir::Resource);
+// While on, sounds loaded are only checked to exist and decoded at first use (play, duration,
+// isLoaded); turning it off decodes every one still waiting. For start-up: what the first frame
+// does not play is decoded after it. A file that then fails to decode plays nothing
+// (diagnostic), as an unloaded sound.
+void deferDecoding(bool on);
 // Stops the channels playing it (their completions report completed=false), then frees it.
 void dispose(const AudioRef& handle);
 bool isLoaded(const AudioRef& handle);

@@ -258,3 +258,59 @@ TEST_F(Audio, UnloadableFilesGiveNullWithADiagnostic) {
 }
 
 }  // namespace
+
+TEST_F(Audio, DeferredDecodingWaitsForFirstUseAndReportsWhatDoesNotDecode) {
+  struct Deferring {
+    Deferring() { audio::deferDecoding(true); }
+    ~Deferring() { audio::deferDecoding(false); }  // also when a check below stops the test
+  } deferring;
+  auto tone = audio::loadSound("tone.wav");
+  auto mp3 = audio::loadStream("tone.mp3");
+  auto noise = audio::loadSound("noise.wav");
+  EXPECT_FALSE(audio::loadSound("missing.wav")) << "a missing file is refused at once";
+  ASSERT_TRUE(tone && mp3 && noise) << "the others wait to be decoded";
+  EXPECT_NEAR(audio::getDuration(tone), 500, 5) << "asking for its length decodes it";
+  zvtest::LogCapture log;
+  EXPECT_FALSE(audio::isLoaded(noise));
+  EXPECT_TRUE(log.has("cannot decode")) << "a file that does not decode is reported when it is needed";
+  EXPECT_EQ(audio::play(noise), 0);
+  audio::deferDecoding(false);  // decodes what is still waiting
+  EXPECT_TRUE(audio::isLoaded(mp3));
+  EXPECT_NEAR(audio::getDuration(mp3), 500, 60);
+  auto late = audio::loadSound("noise.wav");
+  EXPECT_FALSE(late) << "not deferring: refused at once";
+  bool ended = false;
+  EXPECT_GT(audio::play(tone, {.onCompleteFn = [&](const audio::AudioEvent& e) { ended = e.completed; }}), 0);
+  EXPECT_TRUE(runReal([&] { return ended; }, 5000));
+}
+
+// Shutting down delivers every playback's completion then and there: none waits in the loop's
+// queue, where a new start of the loop would drop it. A completion that plays again is refused.
+TEST_F(Audio, ShutdownDeliversEveryCompletionItself) {
+  auto longWav = audio::loadSound("long.wav");
+  ASSERT_NE(longWav, nullptr);
+  std::vector<std::pair<int, bool>> done;
+  int replayed = -1;
+  audio::play(longWav, {.onCompleteFn = [&](const audio::AudioEvent& e) { done.push_back({e.channel, e.completed}); }});
+  audio::play(longWav, {.onComplete = Value(fn([&](const Args& a) {
+                          done.push_back({static_cast<int>(a[0].get("channel").asNumber()), a[0].get("completed").truthy()});
+                          replayed = audio::play(longWav);
+                        }))});
+  advance(100);
+  ASSERT_EQ(audio::activePlaybacks(), 2u);
+  zvtest::LogCapture log;
+  audio::shutdown();
+  EXPECT_EQ(audio::activePlaybacks(), 0u);
+  EXPECT_EQ(done, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}}));
+  EXPECT_EQ(replayed, 0);
+  EXPECT_TRUE(log.has("audio.play: the audio is shutting down"));
+  EXPECT_FALSE(audio::isOpen());
+  initLoop({.fps = 30, .virtualClock = true});
+  advance(500);
+  EXPECT_EQ(done.size(), 2u) << "each completion once";
+  // The device opens again for the next player.
+  ASSERT_TRUE(audio::init());
+  int ch = audio::play(longWav);
+  EXPECT_EQ(ch, 1);
+  EXPECT_EQ(audio::activePlaybacks(), 1u);
+}
