@@ -1,7 +1,6 @@
 // Collects every diagnostic line while it lives, then puts back the handler it found.
 #pragma once
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,26 +8,13 @@
 
 namespace zvtest {
 
-//
-// Code that kept the handler (a logger that forwards to the handler it found) may call it after
-// the capture has gone: it then hands the line to the handler the capture had replaced, and
-// never touches the capture itself.
 struct LogCapture {
   std::vector<std::string> lines;
   engine::PrintHandler prev;
-  LogCapture() : link_(std::make_shared<Link>()) {
-    link_->to = this;
-    std::shared_ptr<Link> keep = link_;
-    prev = engine::setPrintHandler([keep](const std::string& l) {
-      if (keep->to) keep->to->lines.push_back(l);
-      else if (keep->prev) keep->prev(l);
-    });
-    link_->prev = prev;
+  LogCapture() {
+    prev = engine::setPrintHandler([this](const std::string& l) { lines.push_back(l); });
   }
-  ~LogCapture() {
-    link_->to = nullptr;
-    engine::setPrintHandler(prev);
-  }
+  ~LogCapture() { engine::setPrintHandler(prev); }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
@@ -45,13 +31,6 @@ struct LogCapture {
     for (auto& l : lines) s += l + "\n";
     return s;
   }
-
- private:
-  struct Link {
-    LogCapture* to = nullptr;   // the capture while it lives
-    engine::PrintHandler prev;  // the handler it replaced
-  };
-  std::shared_ptr<Link> link_;
 };
 
 }  // namespace zvtest
