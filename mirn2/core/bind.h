@@ -120,6 +120,19 @@ struct Read<std::optional<T>> {
   }
 };
 
+// A module's parameter struct given by name as a table of named fields: the module declares
+// `void readParams(const engine::TableRef& p, T& out)` beside T (found by argument-dependent
+// lookup), which fills what the table holds over T's own defaults; p is null for a value that
+// is not a table.
+template <class T>
+struct Read<T, std::void_t<decltype(readParams(std::declval<const engine::TableRef&>(), std::declval<T&>()))>> {
+  static T get(const Value& v, const T&) {
+    T out{};
+    readParams(v.table(), out);
+    return out;
+  }
+};
+
 // What a parameter is held as while the call is made: views and references are held as
 // their values, so a text view points into text that lives until the call returns.
 template <class P>

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "engine/ui/transition.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
@@ -289,41 +290,37 @@ bool flagOf(const TableRef& p, const char* k) { return p && p->flag(k); }
 double numOf(const TableRef& p, const char* k, double def) {
   return p && p->get(k).isNumber() ? p->num(k) : def;
 }
-ObjRef objAt(const Args& a, size_t i) {
-  Value v = engine::arg(a, i);
-  return v.isObject() ? v.obj() : nullptr;
-}
 }  // namespace
+
+// The parameter tables by name: a flag is its truth, a number counts only when it is one.
+void readParams(const TableRef& p, TrackingParams& q) {
+  q = {flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered"), std::nullopt, std::nullopt,
+       flagOf(p, "disableSubPixel")};
+  if (p && p->get("lx").isNumber()) q.lx = p->num("lx");
+  if (p && p->get("ly").isNumber()) q.ly = p->num("ly");
+}
+void readParams(const TableRef& p, DelayedParams& q) { q = {flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered")}; }
+void readParams(const TableRef& p, LooseRectangleParams& q) {
+  q = {numOf(p, "boundarySize", q.boundarySize), numOf(p, "minDelta", q.minDelta)};
+}
+void readParams(const TableRef& p, LooseCircleParams& q) {
+  q = {numOf(p, "deadRadius", q.deadRadius), numOf(p, "bufferSize", q.bufferSize), flagOf(p, "debugEn")};
+}
+void readParams(const TableRef& p, TransitioningParams& q) {
+  q = {flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered"), numOf(p, "time", q.time),
+       p ? p->get("easing") : Value()};
+}
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("tracking", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 2).table();
-           TrackingParams q{flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered"), std::nullopt, std::nullopt,
-                            flagOf(p, "disableSubPixel")};
-           if (p && p->get("lx").isNumber()) q.lx = p->num("lx");
-           if (p && p->get("ly").isNumber()) q.ly = p->num("ly");
-           tracking(objAt(a, 0), objAt(a, 1), q);
-         }));
-  t->set("delayedTracking", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 2).table();
-           delayedTracking(objAt(a, 0), objAt(a, 1), {flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered")});
-         }));
-  t->set("trackingLooseRectangle", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 2).table();
-           trackingLooseRectangle(objAt(a, 0), objAt(a, 1), {numOf(p, "boundarySize", 100), numOf(p, "minDelta", 0.2)});
-         }));
-  t->set("trackingLooseCircle", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 2).table();
-           trackingLooseCircle(objAt(a, 0), objAt(a, 1),
-                               {numOf(p, "deadRadius", 100), numOf(p, "bufferSize", 50), flagOf(p, "debugEn")});
-         }));
-  t->set("transitioning", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 2).table();
-           transitioning(objAt(a, 0), objAt(a, 1),
-                         {flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered"), numOf(p, "time", 250),
-                          p ? p->get("easing") : Value()});
-         }));
+  // The tracked object, the world, then the parameter table.
+  bind::add(t, {
+      {"tracking", bind::fn(tracking)},
+      {"delayedTracking", bind::fn(delayedTracking)},
+      {"trackingLooseRectangle", bind::fn(trackingLooseRectangle)},
+      {"trackingLooseCircle", bind::fn(trackingLooseCircle)},
+      {"transitioning", bind::fn(transitioning)},
+  });
   return t;
 }
 
