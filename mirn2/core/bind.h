@@ -102,6 +102,13 @@ struct Read<std::shared_ptr<T>, std::enable_if_t<!std::is_same_v<T, engine::Tabl
     return o ? o : def;
   }
 };
+// A text as the script layer prints any value, nil as "nil": for the by-name faces that have
+// always read a text so (a file or level name given as nil names "nil").
+struct Printed : std::string {};
+template <>
+struct Read<Printed> {
+  static Printed get(const Value& v, const Printed&) { return Printed{v.toString()}; }
+};
 // A list of texts: the list part of a table, each entry as text; empty for other values.
 template <>
 struct Read<std::vector<std::string>> {
