@@ -278,6 +278,17 @@ engine::FnRef onTable(F&& f, D&&... defaults) {
   return engine::fn([typed](const Args& a) { return typed->call(a.empty() ? a : Args(a.begin() + 1, a.end())); });
 }
 
+// A function of a library called either on its table (lib:f(...)) or plainly (lib.f(...)): a
+// leading table argument is taken for the library and passed over, so the typed function's
+// first parameter is never a table.
+template <class F, class... D>
+engine::FnRef onTableOrPlain(F&& f, D&&... defaults) {
+  engine::FnRef typed = bind::fn(std::forward<F>(f), std::forward<D>(defaults)...);
+  return engine::fn([typed](const Args& a) {
+    return typed->call(!a.empty() && a[0].isTable() ? Args(a.begin() + 1, a.end()) : a);
+  });
+}
+
 // A method put on one display object: called as obj:m(...) or obj.m(...), the typed function
 // gets the object first and the arguments after it; nil once the object is removed.
 template <class T>

@@ -69,15 +69,10 @@ namespace {
 const bool reg = engine::registerModule("mirn2/extras/android", [] {
   auto t = Table::make();
   // Called on the table or plainly: a leading table argument is the module itself.
-  auto rest = [](engine::FnRef typed) {
-    return engine::fn([typed](const Args& a) {
-      return typed->call(!a.empty() && a[0].isTable() ? Args(a.begin() + 1, a.end()) : a);
-    });
-  };
   bind::add(t, {
-      {"captureBackButton", rest(bind::fn(captureBackButton))},
-      {"captureVolumeButtons", rest(bind::fn(captureVolumeButtons, true))},
-      {"easyAndroidUIVisibility", rest(bind::fn(easyAndroidUIVisibility, kUIProfile))},
+      {"captureBackButton", bind::onTableOrPlain(captureBackButton)},
+      {"captureVolumeButtons", bind::onTableOrPlain(captureVolumeButtons, true)},
+      {"easyAndroidUIVisibility", bind::onTableOrPlain(easyAndroidUIVisibility, kUIProfile)},
   });
   kit()->set("android", Value(t));
   return Value(t);
