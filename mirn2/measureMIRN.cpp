@@ -62,6 +62,7 @@ const bool reg = engine::registerModule("mirn2/measureMIRN", [] {
          return measure_require(a.empty() ? std::string() : a[0].toString());
        })},
       {"summary", bind::fn(summary)},
+      // C++ only: moduleLine and totalLine, the printed lines' forms.
   });
   return Value(t);
 });

@@ -259,6 +259,8 @@ engine::FnRef packed(Vec2 (*f)(P...)) {
 
 TableRef build() {
   auto t = Table::make();
+  // C++ only: fuzzyEqual, and toVec2, toObserver, pointTable and pack, which are how this list
+  // reads and gives its values.
   bind::add(t, {
       {"add", dualVec(add)},
       {"sub", dualVec(sub)},

@@ -92,7 +92,7 @@ TableRef newGenerator() {
 namespace {
 const bool reg = engine::registerModule("mirn2/external/portableRandom", [] {
   auto t = Table::make();
-  bind::add(t, {{"new", bind::fn(newGenerator)}});
+  bind::add(t, {{"new", bind::fn(newGenerator)}});  // C++ only: md5, the digest under the generator
   library("math")->set("prand", Value(t));
   return Value(t);
 });

@@ -88,6 +88,7 @@ const bool reg = engine::registerModule("mirn2/external/wait", [] {
       {"untilTrue", bind::fn(untilTrue)},
       // By name the fiber's timer is not given back.
       {"run", bind::fn([](const Value& func) { run(func); })},
+      // C++ only: run of a C++ function.
   });
   kit()->set("wait", Value(t));
   return Value(t);

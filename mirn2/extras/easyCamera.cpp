@@ -99,7 +99,7 @@ std::shared_ptr<Camera> begin(Mode mode, const ObjRef& obj, const ObjRef& world,
   }));
   world->addEventListener("finalize", cam->finalize);
   world->set("__camera", true);
-  obj->set("stopCamera", Value(engine::fn([cam] { stopCamera(cam); })));
+  obj->set("stopCamera", Value(bind::fn([cam] { stopCamera(cam); })));
   return cam;
 }
 
@@ -229,7 +229,7 @@ void trackingLooseCircle(const ObjRef& obj, const ObjRef& world, const LooseCirc
     if (buffer > 0) ring(dead + buffer, {1, 0, 0, 1});
   }
   std::weak_ptr<Camera> wc = cam;
-  obj->set("destroyCamera", Value(engine::fn([wc] {
+  obj->set("destroyCamera", Value(bind::fn([wc] {
              auto c = wc.lock();
              if (!c) return;
              for (auto& d : c->debugCircles)
@@ -261,7 +261,7 @@ void transitioning(const ObjRef& obj, const ObjRef& world, const TransitioningPa
   Value easing = p.easing;
   std::weak_ptr<Camera> wc = cam;
   // The camera is kept by the tracked object's stopCamera; updateCamera only looks it up.
-  obj->set("updateCamera", Value(engine::fn([wc, time, easing] {
+  obj->set("updateCamera", Value(bind::fn([wc, time, easing] {
              auto c = wc.lock();
              if (!c || !c->running) return;
              ObjRef o = c->obj.lock(), w = c->world.lock();
@@ -313,7 +313,8 @@ void readParams(const TableRef& p, TransitioningParams& q) {
 
 TableRef moduleTable() {
   auto t = Table::make();
-  // The tracked object, the world, then the parameter table.
+  // The tracked object, the world, then the parameter table. By name a camera is stopped with
+  // its object's stopCamera; C++ only: stop and hasCamera, the same asked from outside.
   bind::add(t, {
       {"tracking", bind::fn(tracking)},
       {"delayedTracking", bind::fn(delayedTracking)},

@@ -89,6 +89,7 @@ const bool reg = engine::registerModule("mirn2/extras/easySocial", [] {
                    Value p = a.size() > 1 ? a[1] : engine::arg(a, 0);
                    return rate(p.table());
                  })}});
+  // C++ only: storePrefix, setStorePrefix and storeLink, the link rate opens.
   kit()->set("social", Value(t));
   return Value(t);
 });

@@ -162,6 +162,7 @@ const bool reg = engine::registerModule("mirn2/extras/meters", [] {
   bind::add(t, {
       {"create_fps", bind::fn([](bool allowDrag, double scale) { create_fps(allowDrag, scale); }, kScale)},
       {"create_mem", bind::fn([](bool allowDrag, double scale) { create_mem(allowDrag, scale); }, kScale)},
+      // C++ only: mainMemText and textureMemText, the labels' forms.
   });
   kit()->set("meters", Value(t));
   return Value(t);

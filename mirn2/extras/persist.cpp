@@ -453,6 +453,7 @@ TableRef moduleTable() {
       {"getRaw", bind::fn([](File f, Options o) { return getRaw(f, o.base); })},
       {"setSaveDelay", bind::fn(setSaveDelay)},
       {"setSecure", bind::fn(setSecure)},
+      // C++ only: saveDelay and pendingSaves, the state asked by tests.
   });
   return t;
 }

@@ -127,6 +127,7 @@ TableRef moduleTable() {
     });
   };
   bind::add(t, {{"horizontal", cutter(horizontal)}, {"vertical", cutter(vertical)}, {"grid", cutter(grid)}});
+  // C++ only: cutPiece, one piece of the three cuts.
   return t;
 }
 

@@ -180,6 +180,7 @@ TableRef moduleTable() {
       {"printKeyString", bind::fn(printKeyString)},
       {"loadKeyFromKeyString", bind::fn(loadKeyFromKeyString)},
       {"roundTrips", bind::fn([](const Value& text) { return roundTrips(text.toString()); })},
+      // C++ only: defaultKeyString, the built-in key the module loads itself.
   });
   return t;
 }

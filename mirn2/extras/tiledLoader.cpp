@@ -745,6 +745,7 @@ TableRef moduleTable() {
        })},
       {"centerAnchor", bind::fn(centerAnchor)},
       {"setLevelsPath", bind::fn([](const Printed& path) { setLevelsPath(path); })},
+      // C++ only: decodeGid and resolveImagePath, steps of loading a level.
   });
   return t;
 }

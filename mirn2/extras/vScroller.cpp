@@ -234,6 +234,7 @@ TableRef moduleTable() {
   bind::add(t, {{"new", bind::fn([](const GroupRef& group, double x, double y, const TableRef& p) {
                     return Value(ObjRef(newScroller(group, x, y, p)));
                   })}});
+  // C++ only: relay, the scroll view's listener, and the Scroller's own accessors.
   return t;
 }
 

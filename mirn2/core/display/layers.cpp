@@ -121,7 +121,8 @@ void destroy(const GroupRef& layers) {
 TableRef layersModuleTable() {
   static TableRef t = [] {
     auto m = Table::make();
-    // The parent group, then the layer entries.
+    // The parent group, then the layer entries. By name purge and destroy are methods of the
+    // layers group; C++ only: layer, the lookup of one layer by name.
     bind::add(m, {{"quickLayers", bind::fn([](const GroupRef& parent, const Args& layers) {
                      return Value(ObjRef(quickLayers(parent, layers)));
                    })}});

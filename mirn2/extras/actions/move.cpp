@@ -80,9 +80,9 @@ TableRef moduleTable() {
       {"at", bind::fn([](const engine::ObjRef& o, const TableRef& p) {
          at(o, {.x = numOr(p, "x", 0), .y = numOr(p, "y", 0), .perFrame = flagOr(p, "perFrame")});
        })},
-      // Kept by name for callers that still call them; they do nothing.
-      {"limit", bind::fn([] {})},
-      {"limitr", bind::fn([] {})},
+      {"limit", bind::fn(limit)},
+      {"limitr", bind::fn(limitr)},
+      // C++ only: forwardClocks, a count for tests.
   });
   return t;
 }

@@ -101,6 +101,7 @@ TableRef moduleTable() {
   auto t = Table::make();
   // init's event names: the list part of a table, each as printed.
   bind::add(t, {{"init", bind::fn(init)}, {"getIP", bind::fn(getIP)}});
+  // C++ only: connected, asked by tests.
   return t;
 }
 

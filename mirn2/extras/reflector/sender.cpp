@@ -136,6 +136,7 @@ std::vector<std::string> reflectedNames() {
 TableRef moduleTable() {
   auto t = Table::make();
   bind::add(t, {{"init", bind::fn(init)}, {"getIP", bind::fn(getIP)}});
+  // C++ only: port, stop and reflectedNames, for tests and the host's owner.
   return t;
 }
 
