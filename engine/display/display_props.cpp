@@ -23,30 +23,6 @@ BlendMode blendFromName(const std::string& s) {
                                                                                           : BlendMode::Normal;
 }
 
-// A number property: a value of another kind is ignored, but the name stays the object's.
-template <class T, void (T::*Setter)(double)>
-bool numberSetter(T& o, const Value& v) {
-  if (v.isNumber()) (o.*Setter)(v.asNumber());
-  return true;
-}
-
-// A method by name: a function bound to the object (weakly: a removed and freed object makes the
-// call do nothing), called as obj:m(...), so its arguments start after the object.
-template <class T, class F>
-Value methodOf(const T& o, F body) {
-  std::weak_ptr<T> w = std::static_pointer_cast<T>(const_cast<T&>(o).weak_from_this().lock());
-  return Value(fn([w, body](const Args& a) -> Value {
-    auto s = w.lock();
-    if (!s) return Value();
-    if constexpr (std::is_void_v<std::invoke_result_t<F, T&, const Args&>>) {
-      body(*s, a);
-      return Value();
-    } else {
-      return body(*s, a);
-    }
-  }));
-}
-
 // setFillColor(r, g, b, a) or setFillColor(paint) by name; the same for the stroke.
 void setPaintBy(DisplayObject& s, const Args& a, bool isFill) {
   Paint p;

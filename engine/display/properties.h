@@ -20,6 +20,8 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +40,31 @@ struct Property {
 template <class T>
 bool readOnly(T&, const Value&) {
   return true;
+}
+
+// A number property's setter: a value of another kind is ignored, but the name stays the object's.
+template <class T, void (T::*Setter)(double)>
+bool numberSetter(T& o, const Value& v) {
+  if (v.isNumber()) (o.*Setter)(v.asNumber());
+  return true;
+}
+
+// A method by name: a function bound to the object (weakly: a freed object makes the call do
+// nothing, and so does a removed one where liveOnly), called as obj:m(...), so its arguments
+// start after the object.
+template <class T, class F>
+Value methodOf(const T& o, F body, bool liveOnly = false) {
+  std::weak_ptr<T> w = std::static_pointer_cast<T>(const_cast<T&>(o).weak_from_this().lock());
+  return Value(fn([w, body, liveOnly](const Args& a) -> Value {
+    auto s = w.lock();
+    if (!s || (liveOnly && !s->isValid())) return Value();
+    if constexpr (std::is_void_v<std::invoke_result_t<F, T&, const Args&>>) {
+      body(*s, a);
+      return Value();
+    } else {
+      return Value(body(*s, a));
+    }
+  }));
 }
 
 template <class T>
