@@ -71,7 +71,7 @@ const bool reg = engine::registerModule("mirn2/extras/android", [] {
   // Called on the table or plainly: a leading table argument is the module itself.
   bind::add(t, {
       {"captureBackButton", bind::onTableOrPlain(captureBackButton)},
-      {"captureVolumeButtons", bind::onTableOrPlain(captureVolumeButtons, true)},
+      {"captureVolumeButtons", bind::onTableOrPlain(captureVolumeButtons, true, Value(), Value())},
       {"easyAndroidUIVisibility", bind::onTableOrPlain(easyAndroidUIVisibility, kUIProfile)},
   });
   kit()->set("android", Value(t));

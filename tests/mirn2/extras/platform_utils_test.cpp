@@ -95,6 +95,19 @@ TEST(Android, VolumeCaptureBlocksOrNotAndNothingRegistersElsewhere) {
   EXPECT_TRUE(log.has("'x1' is not a number"));
 }
 
+TEST(Android, VolumeCaptureByNameBlocksUnlessToldNotToAndCallsOnlyWhatIsGiven) {
+  zvtest::HeadlessApp app({.render = false});
+  simulate("android");
+  Value lib = engine::require("mirn2/extras/android");
+  ASSERT_TRUE(lib.isTable());
+  int up = 0;
+  // Called on the table with block left out: the keys are blocked; only volumeUp has a callback.
+  lib.get("captureVolumeButtons")(lib, Value(), counter(up));
+  EXPECT_TRUE(input::key("volumeUp", "down"));
+  EXPECT_TRUE(input::key("volumeDown", "down"));
+  EXPECT_EQ(up, 1);
+}
+
 TEST(Social, RateOpensTheStoreOfThePlatformOrNothing) {
   zvtest::HeadlessApp app({.render = false});
   std::vector<std::string> opened;
