@@ -16,8 +16,6 @@
 
 namespace mirn::ifc {
 
-using engine::Args;
-using engine::arg;
 using engine::ObjRef;
 using engine::Table;
 
@@ -193,7 +191,7 @@ GroupRef presetTableRoller(const GroupRef& parent, const Value& presetName, cons
                            const TableRef& overrideParams) {
   auto rec = record(presetName, "push", x, y, w, h);
   rec->set("labelText", srcTable ? srcTable->get(1) : Value());
-  rec->set("onRelease", Value(engine::fn([](const Args& a) { return tableRoller_CB(arg(a, 0).table()); })));
+  rec->set("onRelease", Value(bind::fn(tableRoller_CB)));
   copyOver(rec, overrideParams);
   auto b = newButton(parent, rec);
   prep_tableRoller(b, srcTable, onRelease, b->get("_underBarSwap").truthy());
@@ -204,7 +202,7 @@ GroupRef presetTable2TableRoller(const GroupRef& parent, const Value& presetName
                                  const Value& w, const Value& h, const TableRef& srcTable, const TableRef& dstTable,
                                  const Value& entryName, const Value& onRelease, const TableRef& overrideParams) {
   auto rec = record(presetName, "push", x, y, w, h);
-  rec->set("onRelease", Value(engine::fn([](const Args& a) { return table2TableRoller_CB(arg(a, 0).table()); })));
+  rec->set("onRelease", Value(bind::fn(table2TableRoller_CB)));
   copyOver(rec, overrideParams);
   auto b = newButton(parent, rec);
   prep_table2TableRoller(b, dstTable, entryName, srcTable, onRelease);
@@ -216,7 +214,7 @@ GroupRef presetTableToggler(const GroupRef& parent, const Value& presetName, con
                             const Value& entryName, const Value& onToggle, const TableRef& overrideParams) {
   auto rec = record(presetName, "toggle", x, y, w, h);
   rec->set("labelText", labelText);
-  rec->set("onEvent", Value(engine::fn([](const Args& a) { return tableToggler_CB(arg(a, 0).table()); })));
+  rec->set("onEvent", Value(bind::fn(tableToggler_CB)));
   copyOver(rec, overrideParams);
   auto b = newButton(parent, rec);
   prep_tableToggler(b, dstTable, entryName, onToggle);
@@ -226,7 +224,7 @@ GroupRef presetTableToggler(const GroupRef& parent, const Value& presetName, con
 Slider presetSlider2Table(const GroupRef& parent, const Value& presetName, const Value& x, const Value& y,
                           const Value& w, const Value& h, const TableRef& dstTable, const Value& entryName,
                           const Value& onEvent, const Value& onRelease, const TableRef& overrideParams) {
-  Value cb = Value(engine::fn([](const Args& a) { return horizSlider2Table_CB(arg(a, 0).table()); }));
+  Value cb = Value(bind::fn(horizSlider2Table_CB));
   Slider s = presetSlider(parent, presetName, x, y, w, h, cb, Value(), overrideParams);
   if (s.track) prep_horizSlider2Table(s.track, dstTable, entryName, onRelease.isNil() ? onEvent : onRelease);
   return s;
