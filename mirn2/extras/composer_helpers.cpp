@@ -16,7 +16,6 @@
 
 namespace mirn::composer_helpers {
 
-using engine::Args;
 using engine::GroupRef;
 using engine::ObjRef;
 using engine::Table;

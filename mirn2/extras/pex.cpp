@@ -14,7 +14,6 @@
 
 namespace mirn::pex {
 
-using engine::Args;
 using engine::GroupRef;
 using engine::Table;
 using engine::TableRef;

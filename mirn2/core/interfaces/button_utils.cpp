@@ -19,8 +19,6 @@
 
 namespace mirn::ifc {
 
-using engine::Args;
-using engine::arg;
 using engine::ObjRef;
 using engine::Table;
 using engine::Value;
