@@ -12,6 +12,7 @@ engine::ContentConfig content();
 
 struct Metadata {
   std::string appName = "Zorvelia";
+  std::string folderName = "zorvelia";  // the app's own folder under the per-user data roots
   std::string version = "1.24";
   std::string mode = "release";
   std::string packageId;    // setting

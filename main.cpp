@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
       fail("cannot make the folder " + *d + ": " + err);
       return kExitUsage;
     }
+  engine::setAppFolderName(zv::config::metadata().folderName);
   engine::setDirectories(ZV_RESOURCE_DIR, o.docsDir, o.tempDir);
   zv::config::reloadSettings();  // the settings file lies in the documents folder
 

@@ -1,3 +1,5 @@
+// Scripted runs: reads a script of taps, typing, waits, screenshots and checks, and plays it
+// into the running game through the same input paths as a player.
 #include "scriptrun.h"
 
 #include <cmath>

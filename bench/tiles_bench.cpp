@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/plain_sdl.h"
-#include "engine/core/datamodule.h"
+#include "engine/platform/datamodule.h"
 #include "engine/display/display.h"
 #include "engine/display/emitter.h"
 #include "engine/platform/files.h"

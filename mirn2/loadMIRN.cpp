@@ -62,9 +62,9 @@ const std::vector<std::string> kDefaultExtras = {
 const std::vector<std::string> kDefaultExternal = {"classes", "global_lock", "pixelFont", "portableRandom",
                                                    "proxy", "seededRandom", "wait"};
 
-// The kit's own module paths that this build does not have yet: the loader passes over these,
-// and only these, with a notice. Remove a path from here when its module lands.
-const std::set<std::string, std::less<>> kNotYetBuilt = {
+// The outside packages above that this build leaves out (nothing of the kit or the app calls
+// them): the loader passes over these paths, and only these, with a notice.
+const std::set<std::string, std::less<>> kLeftOutPackages = {
     "mirn2/external/classes",
     "mirn2/external/pixelFont",
     "mirn2/external/seededRandom",
@@ -122,7 +122,7 @@ Value plainRequire(const std::string& path, bool* ok, std::string* err) { return
 
 bool loadModule(const Requirer& r, const std::string& path, std::string* err, Value* out) {
   // Any other unknown path (a caller's misspelt extra, say) is the requirer's load error.
-  if (!engine::moduleKnown(path) && kNotYetBuilt.count(path)) {
+  if (!engine::moduleKnown(path) && kLeftOutPackages.count(path)) {
     engine::logLine("mirn: module '" + path + "' is not in this build yet; skipped");
     return true;
   }

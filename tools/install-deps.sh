@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
-  libpugixml-dev libgumbo-dev libcpp-httplib-dev libsqlite3-dev libasio-dev
+  libgumbo-dev libcpp-httplib-dev libsqlite3-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-paratype fonts-dejavu-core fonts-dejavu fonts-wqy-microhei fonts-symbola libfontconfig-dev
   sox libsox-fmt-mp3 lame librsvg2-bin

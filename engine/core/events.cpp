@@ -1,3 +1,5 @@
+// Event listeners and dispatch: the runtime's named events and each object's own, with
+// listeners added or removed during a dispatch taking effect after it.
 #include "engine/core/events.h"
 
 #include "engine/core/log.h"

@@ -1,3 +1,5 @@
+// The one loop: virtual and real clocks, timers ordered by due time, work posted from other
+// threads, and the frame stages.
 #include "engine/core/loop.h"
 
 #include <algorithm>
@@ -150,7 +152,7 @@ void initLoop(const LoopConfig& cfg) {
   if (!enterFrameStage) {
     enterFrameStage = true;
     // The per-frame event everything animated or counted listens to.
-    addFrameStage(400, "enterFrame", [](double now) {
+    addFrameStage(stages::kEnterFrame, "enterFrame", [](double now) {
       if (!runtime().hasAny("enterFrame")) return;
       runtime().dispatch(Table::make({{"name", "enterFrame"}, {"time", now}, {"frame", static_cast<double>(S().frames)}}));
     });

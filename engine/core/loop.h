@@ -40,9 +40,25 @@ bool timerActive(const TimerRef& t);
 int timerIterationsLeft(const TimerRef& t);
 
 // ---- frame stages ----------------------------------------------------------------------------
-// Subsystems hook themselves into each frame in order of `order` (lower first):
-//   100 input, 200 network, 300 audio completions, 400 enterFrame event, 500 transitions,
-//   600 physics, 900 render.
+// Subsystems hook themselves into each frame in order of `order` (lower first). Every stage of
+// the engine and the kit has its place here, so no two tie and the order never depends on which
+// module was used first.
+namespace stages {
+inline constexpr int kWindowEvents = 100;  // the window's input: touches, keys, resizes
+inline constexpr int kNetwork = 200;       // HTTP completions
+inline constexpr int kLan = 210;           // LAN messages (after HTTP: the two are independent)
+inline constexpr int kAudio = 300;         // audio completions and fades
+inline constexpr int kPersistSaves = 350;  // finished settings saves
+inline constexpr int kEnterFrame = 400;    // the "enterFrame" event
+inline constexpr int kScrollViews = 450;   // scroll momentum
+inline constexpr int kScenes = 500;        // scene changes asked for this frame start here...
+inline constexpr int kTransitions = 510;   // ...so their tweens take their first step this frame
+inline constexpr int kPhysics = 600;
+inline constexpr int kParticles = 840;
+inline constexpr int kSprites = 850;       // sprite frames
+inline constexpr int kStrokeDash = 860;    // moving dashes, after everything that moves them
+inline constexpr int kRender = 900;
+}  // namespace stages
 using StageFn = std::function<void(double frameTimeMs)>;
 int addFrameStage(int order, std::string name, StageFn fn);
 void removeFrameStage(int id);

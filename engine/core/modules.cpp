@@ -1,3 +1,5 @@
+// The module registry: modules register a loader by path at start-up, and the first require
+// of a path runs it and keeps its value.
 #include "engine/core/modules.h"
 
 #include <algorithm>

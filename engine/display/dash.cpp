@@ -22,7 +22,6 @@ DashState& S() {
 }
 
 // After transitions (500) and physics (600), before drawing (900).
-constexpr int kDashStage = 850;
 
 void markMoving() {
   auto& s = S();
@@ -43,7 +42,7 @@ void watch(const ObjRef& obj) {
   for (auto& w : s.moving)
     if (w.lock() == obj) return;
   s.moving.push_back(obj);
-  if (!s.stage) s.stage = addFrameStage(kDashStage, "stroke dash", [](double) { markMoving(); });
+  if (!s.stage) s.stage = addFrameStage(stages::kStrokeDash, "stroke dash", [](double) { markMoving(); });
 }
 
 bool applyDash(DisplayObject& obj, std::optional<StrokeDash> d) {

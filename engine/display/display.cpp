@@ -780,7 +780,7 @@ void SpriteObject::play() {
   startMs_ = nowMs() - elapsedAtPause_;
   auto& s = S();
   s.sprites.push_back(std::static_pointer_cast<SpriteObject>(shared_from_this()));
-  if (!s.spriteStage) s.spriteStage = addFrameStage(850, "sprites", updateSprites);
+  if (!s.spriteStage) s.spriteStage = addFrameStage(stages::kSprites, "sprites", updateSprites);
 }
 
 void SpriteObject::pause() {

@@ -130,7 +130,7 @@ void EmitterObject::track() {
   bool known = std::any_of(s.playing.begin(), s.playing.end(), [&](auto& w) { return w.lock() == self; });
   if (!known) s.playing.push_back(self);
   if (!s.stage)
-    s.stage = addFrameStage(840, "particles", [](double now) {
+    s.stage = addFrameStage(stages::kParticles, "particles", [](double now) {
       auto& st = S();
       std::erase_if(st.playing, [](auto& w) { return w.expired(); });
       auto list = st.playing;

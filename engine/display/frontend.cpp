@@ -193,10 +193,11 @@ class WindowBackend : public RenderBackend {
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
+        // A held key repeats its key-down: marked, so that a press is taken once.
         SDL_Keymod m = static_cast<SDL_Keymod>(e.key.keysym.mod);
-        input::key(input::keyNameFor(e.key.keysym.sym), e.type == SDL_KEYDOWN ? "down" : "up",
-                   input::keyDescriptorFor(e.key.keysym.sym), (m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0,
-                   (m & KMOD_ALT) != 0);
+        bool down = e.type == SDL_KEYDOWN;
+        input::key(input::keyNameFor(e.key.keysym.sym), down ? "down" : "up", input::keyDescriptorFor(e.key.keysym.sym),
+                   (m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0, down && e.key.repeat != 0);
         break;
       }
       case SDL_WINDOWEVENT:
@@ -256,6 +257,13 @@ std::unique_ptr<RenderBackend> makeHeadlessBackend(int w, int h) {
 
 std::unique_ptr<RenderBackend> makeWindowBackend(int w, int h, const std::string& title, bool software) {
   if (!initVideo()) return nullptr;
+  // With no display SDL falls back to drivers that show nothing: a window there is a window
+  // nobody sees, and a program waiting on it would wait for ever.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+    logLine(std::string("render: no display to open a window on (the video driver is '") + driver + "')");
+    return nullptr;
+  }
   w = std::max(1, w);
   h = std::max(1, h);
   // Large profiles start scaled down to fit the desktop, leaving room for window borders.

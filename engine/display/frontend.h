@@ -38,7 +38,8 @@ std::unique_ptr<RenderBackend> makeHeadlessBackend(int w, int h);
 // A resizable window whose frame is w by h device pixels; the window starts at that size
 // scaled down to fit the desktop. While the window's output is w by h pixels the frame is
 // drawn straight into it; otherwise into a target texture, letterboxed into the window.
-// nullptr (with a diagnostic) when no window can be made.
+// nullptr (with a diagnostic) when no window can be made, or when the only video driver shows
+// nothing ("offscreen" or "dummy": there is no display).
 std::unique_ptr<RenderBackend> makeWindowBackend(int w, int h, const std::string& title, bool software = false);
 
 }  // namespace engine

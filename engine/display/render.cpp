@@ -724,11 +724,11 @@ bool start(const Options& o) {
   s.backend = o.frontend == Frontend::Window ? makeWindowBackend(dev.pixelWidth, dev.pixelHeight, o.title, o.softwareWindow)
                                              : makeHeadlessBackend(dev.pixelWidth, dev.pixelHeight);
   if (!s.backend) return false;
-  if (s.backend->isWindow()) s.eventStage = addFrameStage(100, "window events", [](double) {
+  if (s.backend->isWindow()) s.eventStage = addFrameStage(stages::kWindowEvents, "window events", [](double) {
     if (auto* b = S().backend.get()) b->pollEvents();
   });
   // Nothing changed since the last frame: the one shown is still right.
-  s.drawStage = addFrameStage(900, "render", [](double) {
+  s.drawStage = addFrameStage(stages::kRender, "render", [](double) {
     if (isDirty()) drawFrame();
   });
   markDirty();

@@ -335,7 +335,7 @@ bool setProp(DisplayObject& o, std::string_view k, const Value& v) {
 
 void ensureHooks() {
   auto& w = W();
-  if (w.stageId == 0) w.stageId = addFrameStage(600, "physics", runStage);
+  if (w.stageId == 0) w.stageId = addFrameStage(stages::kPhysics, "physics", runStage);
   if (w.observerId == 0)
     w.observerId = addRemovalObserver([](DisplayObject& o) {
       if (auto rec = recOf(o)) destroyBody(rec);

@@ -253,7 +253,7 @@ bool init() {
   Mix_ChannelFinished(onChannelDone);
   a.open = true;
   applyAll();
-  if (!a.stage) a.stage = addFrameStage(300, "audio", stepFades);
+  if (!a.stage) a.stage = addFrameStage(stages::kAudio, "audio", stepFades);
   return true;
 }
 

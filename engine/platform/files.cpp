@@ -1,3 +1,5 @@
+// The app's folders and file access: resource, documents and temporary roots, reads, atomic
+// writes, folder listing and the desktop opener for links.
 #include "engine/platform/files.h"
 
 #include <dirent.h>
@@ -23,12 +25,18 @@ namespace engine {
 
 namespace {
 
+// The app's own folder name under the per-user roots; the app's configuration gives it.
+std::string& folderName() {
+  static std::string name = "mirn-app";
+  return name;
+}
+
 std::string defaultDocuments() {
   std::string base;
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
   else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
   else base = "/tmp";
-  return base + "/zorvelia";
+  return base + "/" + folderName();
 }
 
 std::string defaultTemporary() {
@@ -36,13 +44,14 @@ std::string defaultTemporary() {
   if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) base = x;
   else if (const char* t = std::getenv("TMPDIR"); t && *t) base = t;
   else base = "/tmp";
-  return base + "/zorvelia-" + std::to_string(static_cast<long>(getuid()));
+  return base + "/" + folderName() + "-" + std::to_string(static_cast<long>(getuid()));
 }
 
 struct Dirs {
   std::string resource = ZV_RESOURCE_DIR;
   std::string documents = defaultDocuments();
   std::string temporary = defaultTemporary();
+  bool documentsSet = false, temporarySet = false;  // given by setDirectories, not defaults
   bool made = false;
 };
 
@@ -67,8 +76,19 @@ void setErr(std::string* err, const std::string& what) {
 
 void setDirectories(const std::string& resource, const std::string& documents, const std::string& temporary) {
   if (!resource.empty()) D().resource = resource;
-  if (!documents.empty()) D().documents = documents;
-  if (!temporary.empty()) D().temporary = temporary;
+  if (!documents.empty()) D().documents = documents, D().documentsSet = true;
+  if (!temporary.empty()) D().temporary = temporary, D().temporarySet = true;
+  D().made = false;
+}
+
+void setAppFolderName(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    logLine("files: '" + name + "' is not a folder name; keeping '" + folderName() + "'");
+    return;
+  }
+  folderName() = name;
+  if (!D().documentsSet) D().documents = defaultDocuments();
+  if (!D().temporarySet) D().temporary = defaultTemporary();
   D().made = false;
 }
 

@@ -15,6 +15,9 @@ enum class Dir { Resource, Documents, Temporary };
 
 // Sets the folders (tests point them at a scratch folder). Empty arguments keep the default.
 void setDirectories(const std::string& resource, const std::string& documents, const std::string& temporary);
+// The app's folder name in the default Documents and Temporary paths ("mirn-app" until the app
+// gives its own); folders set by setDirectories stay as they are.
+void setAppFolderName(const std::string& name);
 const std::string& dirPath(Dir d);
 // The path of a file name in a directory; nothing for an empty name.
 std::string pathFor(const std::string& name, Dir d = Dir::Documents);

@@ -90,7 +90,7 @@ void pump(double);
 void ensureStage() {
   auto& n = N();
   if (!n.multi) n.multi = curl_multi_init();
-  if (!n.stage) n.stage = addFrameStage(200, "network", pump);
+  if (!n.stage) n.stage = addFrameStage(stages::kNetwork, "network", pump);
 }
 
 bool startsWithNoCase(const std::string& s, std::string_view prefix) {

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -26,9 +28,12 @@ namespace {
 
 // ---- module state ----------------------------------------------------------------------------
 
+struct Connection;
+
 struct LanState {
   asio::io_context io;
   int stage = 0;
+  std::vector<std::shared_ptr<Connection>> ready;  // connections holding whole messages not yet handed on
 };
 
 // Never destroyed: sockets held by module statics may outlive any other static at exit.
@@ -37,15 +42,11 @@ LanState& L() {
   return *s;
 }
 
-void poll(double) {
-  auto& io = L().io;
-  io.restart();
-  io.poll();
-}
+void poll(double);
 
 asio::io_context& io() {
   auto& s = L();
-  if (!s.stage) s.stage = addFrameStage(200, "lan", poll);
+  if (!s.stage) s.stage = addFrameStage(stages::kLan, "lan", poll);
   return s.io;
 }
 
@@ -67,7 +68,20 @@ int portOr(const char* name, int def) {
   return p > 0 && p < 65536 ? p : def;
 }
 
+// A non-negative number from the environment; def when unset or not one.
+double numberOr(const char* name, double def) {
+  std::string v;
+  if (!getEnv(name, v) || v.empty()) return def;
+  char* end = nullptr;
+  double d = std::strtod(v.c_str(), &end);
+  return end && *end == '\0' && d >= 0 && d < 1e15 ? d : def;
+}
+
 // ---- framing ---------------------------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // The payload of a table, or "" with a diagnostic when it cannot travel.
 std::string payloadOf(const TableRef& message, const char* who) {
@@ -84,91 +98,289 @@ std::string payloadOf(const TableRef& message, const char* who) {
   return text;
 }
 
-// A connection carrying frames both ways. Reads deliver each good message to onMessage; the
-// first error or end of stream calls onClosed once.
+// The most that may wait to be sent on one connection: the setting, but never less than one
+// message of the largest size.
+size_t queueLimit() { return std::max(settings().maxQueuedBytes, settings().maxMessageBytes + 4); }
+
+// A connection carrying frames both ways. Bytes are read as they come, a chunk at a time, and
+// a message's buffer grows with its bytes. Whole messages wait in `ready` until the network
+// stage decodes them (within its budget) and hands them to onMessage; a connection holding a
+// message's worth of them is not read until they are handed on. The first error or end of
+// stream calls onClosed once, after the messages that arrived whole before it.
 struct Connection : std::enable_shared_from_this<Connection> {
+  static constexpr size_t kChunk = 32 * 1024;
+
   explicit Connection(tcp::socket s) : socket(std::move(s)) {}
   tcp::socket socket;
-  std::deque<std::string> outgoing;
-  unsigned char header[4]{};
-  std::string body;
-  bool closed = false;
   std::string peer;
+  bool closed = false;
   std::function<void(const TableRef&)> onMessage;
   std::function<void(const std::string&)> onClosed;
+  std::function<void()> onGrew;  // the bytes held for an unfinished message grew
+
+  // Incoming.
+  std::unique_ptr<char[]> chunk{new char[kChunk]};
+  bool reading = false;
+  unsigned char header[4]{};
+  size_t headerHave = 0;
+  bool inBody = false;
+  size_t bodyWant = 0;
+  std::string body;
+  Clock::time_point frameStarted;  // when the first byte of the unfinished frame came
+  struct Whole {
+    std::string bytes;
+    Clock::time_point at;
+  };
+  std::deque<Whole> ready;
+  size_t readyBytes = 0;
+  bool scheduled = false;  // listed for decoding
+  bool reportPending = false;
+  std::string closeReason;
+
+  // Outgoing: what waits, and whether a write is under way (its buffers belong to it).
+  std::deque<std::string> outgoing;
+  size_t queuedBytes = 0;  // waiting and being written
+  bool writing = false;
 
   void begin() {
     std::error_code ec;
     socket.set_option(tcp::no_delay(true), ec);
     auto ep = socket.remote_endpoint(ec);
     if (!ec) peer = ep.address().to_string() + ":" + std::to_string(ep.port());
-    readHeader();
+    readMore();
   }
 
-  void readHeader() {
+  // Bytes held for the message still arriving (what a host caps over its peers).
+  size_t unfinishedBytes() const { return headerHave + body.capacity(); }
+  bool midFrame() const { return !closed && (headerHave > 0 || inBody); }
+  // Reading waits while a message's worth of whole ones is not yet handed on.
+  bool readPaused() const { return !closed && !reading && readyBytes >= settings().maxMessageBytes; }
+
+  void readMore() {
+    if (closed || reading) return;
+    reading = true;
     auto self = shared_from_this();
-    asio::async_read(socket, asio::buffer(header), [self](std::error_code ec, size_t) {
-      if (ec) return self->close(ec == asio::error::eof ? "closed by peer" : ec.message());
-      size_t n = (size_t(self->header[0]) << 24) | (size_t(self->header[1]) << 16) | (size_t(self->header[2]) << 8) |
-                 size_t(self->header[3]);
-      if (n > settings().maxMessageBytes) {
-        logLine("lan: a frame of " + std::to_string(n) + " bytes from " + self->peer + " is over the limit; connection closed");
-        return self->close("message over the size limit");
-      }
-      self->body.assign(n, '\0');
-      if (n == 0) {
-        self->deliver();
-        return self->readHeader();
-      }
-      asio::async_read(self->socket, asio::buffer(self->body), [self](std::error_code ec2, size_t) {
-        if (ec2) return self->close(ec2 == asio::error::eof ? "closed by peer" : ec2.message());
-        self->deliver();
-        if (!self->closed) self->readHeader();
-      });
+    socket.async_read_some(asio::buffer(chunk.get(), kChunk), [self](std::error_code ec, size_t n) {
+      self->reading = false;
+      if (self->closed) return;  // closed meanwhile: whatever came is not wanted
+      if (ec) return self->close(ec == asio::error::eof ? "closed by peer" : ec.message(), true);
+      size_t before = self->unfinishedBytes();
+      self->take(self->chunk.get(), n);
+      if (self->closed) return;
+      if (self->unfinishedBytes() > before && self->onGrew) self->onGrew();
+      if (!self->closed && self->readyBytes < settings().maxMessageBytes) self->readMore();
     });
   }
 
-  void deliver() {
-    size_t first = body.find_first_not_of(" \t\r\n");
-    Value v = first == std::string::npos || body[first] != '{' ? Value() : json::decode(body);
-    if (!v.isTable()) {
-      logLine("lan: dropped a message from " + peer + " that is not a JSON object");
-      return;
+  void take(const char* p, size_t n) {
+    while (n > 0 && !closed) {
+      if (!inBody) {
+        if (headerHave == 0) frameStarted = Clock::now();
+        size_t k = std::min(n, sizeof header - headerHave);
+        std::memcpy(header + headerHave, p, k);
+        headerHave += k, p += k, n -= k;
+        if (headerHave < sizeof header) return;
+        bodyWant = (size_t(header[0]) << 24) | (size_t(header[1]) << 16) | (size_t(header[2]) << 8) | size_t(header[3]);
+        if (bodyWant > settings().maxMessageBytes) {
+          logLine("lan: a frame of " + std::to_string(bodyWant) + " bytes from " + peer + " is over the limit; connection closed");
+          return close("message over the size limit", true);
+        }
+        inBody = true;
+        if (bodyWant == 0) whole();
+        continue;
+      }
+      size_t k = std::min(n, bodyWant - body.size());
+      if (body.size() + k > body.capacity())  // grow with the bytes, never past the announced size
+        body.reserve(std::min(bodyWant, std::max({body.size() + k, body.capacity() * 2, size_t(4096)})));
+      body.append(p, k);
+      p += k, n -= k;
+      if (body.size() == bodyWant) whole();
     }
-    if (onMessage) onMessage(v.table());
+  }
+
+  void whole() {
+    readyBytes += body.size();
+    ready.push_back(Whole{std::move(body), Clock::now()});
+    body = std::string();
+    headerHave = 0;
+    inBody = false;
+    schedule(shared_from_this());
+  }
+
+  static void schedule(const std::shared_ptr<Connection>& c);
+
+  // Decodes the oldest whole message and hands it on; then reads again if reading waited.
+  void deliverOne() {
+    if (ready.empty()) return;
+    std::string text = std::move(ready.front().bytes);
+    ready.pop_front();
+    readyBytes -= text.size();
+    if (onMessage) {
+      size_t first = text.find_first_not_of(" \t\r\n");
+      Value v = first == std::string::npos || text[first] != '{' ? Value() : json::decode(text);
+      if (!v.isTable()) logLine("lan: dropped a message from " + peer + " that is not a JSON object");
+      else if (auto cb = onMessage) cb(v.table());  // a copy: the listener may end the connection
+    }
+    if (ready.empty() && reportPending) return report();
+    if (!closed && !reading && readyBytes < settings().maxMessageBytes) {
+      if (midFrame()) frameStarted = Clock::now();  // the wait was ours, not the peer's
+      readMore();
+    }
   }
 
   bool send(const std::string& payload) {
     if (closed || payload.empty()) return false;
-    bool idle = outgoing.empty();
+    auto keep = shared_from_this();  // closing may let its owner drop it
+    size_t n = payload.size() + 4;
+    if (queuedBytes + n > queueLimit()) {
+      logLine("lan: " + std::to_string(queuedBytes) + " bytes wait to be sent to " + peer + ", which is not reading; over the limit of " +
+              std::to_string(queueLimit()) + " bytes, connection closed");
+      close("too much waiting to be sent", true);
+      return false;
+    }
     outgoing.push_back(frame(payload));
-    if (idle) writeNext();
+    queuedBytes += n;
+    if (!writing) writeNext();
     return true;
   }
 
+  // Writes everything waiting in one go. The buffers belong to the write until its completion;
+  // a completion after close does nothing.
   void writeNext() {
+    auto batch = std::make_shared<std::vector<std::string>>(std::make_move_iterator(outgoing.begin()),
+                                                           std::make_move_iterator(outgoing.end()));
+    outgoing.clear();
+    std::vector<asio::const_buffer> buffers;
+    size_t bytes = 0;
+    for (auto& s : *batch) {
+      buffers.push_back(asio::buffer(s));
+      bytes += s.size();
+    }
+    writing = true;
     auto self = shared_from_this();
-    asio::async_write(socket, asio::buffer(outgoing.front()), [self](std::error_code ec, size_t) {
-      if (ec) return self->close(ec.message());
-      self->outgoing.pop_front();
+    asio::async_write(socket, buffers, [self, batch, bytes](std::error_code ec, size_t) {
+      self->writing = false;
+      if (self->closed) return;
+      if (ec) return self->close(ec.message(), true);
+      self->queuedBytes -= bytes;
       if (!self->outgoing.empty()) self->writeNext();
     });
   }
 
-  void close(const std::string& reason) {
-    if (closed) return;
+  // Ends the connection. With deliverFirst, messages that arrived whole are still handed on
+  // and onClosed is called after them; otherwise they are dropped and it is called now.
+  void close(const std::string& reason, bool deliverFirst) {
+    auto keep = shared_from_this();  // the owner may drop it when told
+    if (closed) {
+      if (reportPending && !deliverFirst) {
+        ready.clear();
+        readyBytes = 0;
+        report();
+      }
+      return;
+    }
     closed = true;
     std::error_code ec;
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);
     outgoing.clear();
+    queuedBytes = 0;
+    body = std::string();
+    headerHave = 0;
+    inBody = false;
+    closeReason = reason;
+    if (deliverFirst && !ready.empty()) {
+      reportPending = true;
+      return;
+    }
+    ready.clear();
+    readyBytes = 0;
+    report();
+  }
+
+  void report() {
+    reportPending = false;
     auto cb = std::move(onClosed);
+    onClosed = nullptr;
     onMessage = nullptr;
-    if (cb) cb(reason);
+    onGrew = nullptr;
+    std::string why = closeReason;
+    if (cb) cb(why);
+  }
+
+  // Closes without a word to the owner, dropping what has not been handed on.
+  void abandon() {
+    onClosed = nullptr;
+    onMessage = nullptr;
+    onGrew = nullptr;
+    ready.clear();
+    readyBytes = 0;
+    reportPending = false;
+    close("", false);
   }
 };
 
 using ConnRef = std::shared_ptr<Connection>;
+
+void Connection::schedule(const ConnRef& c) {
+  if (c->scheduled) return;
+  c->scheduled = true;
+  L().ready.push_back(c);
+}
+
+// Hands on whole messages until the frame's network budget is spent: each round gives every
+// connection holding some one message, the smallest first, so a peer's short messages are not
+// held behind another's long ones. One message is always handed on, and a message that has
+// waited past kStarveMs goes out at the end of the frame whatever the budget, so none waits
+// for ever behind a stream of shorter ones.
+void deliverReady(Clock::time_point deadline) {
+  constexpr double kStarveMs = 200;
+  auto& list = L().ready;
+  auto prune = [&list] {
+    std::erase_if(list, [](const ConnRef& c) {
+      if (!c->ready.empty()) return false;
+      c->scheduled = false;
+      return true;
+    });
+  };
+  bool any = false;
+  std::vector<ConnRef> round;
+  for (;;) {
+    prune();
+    if (list.empty()) return;
+    round.assign(list.begin(), list.end());
+    std::stable_sort(round.begin(), round.end(), [](const ConnRef& a, const ConnRef& b) {
+      return a->ready.front().bytes.size() < b->ready.front().bytes.size();
+    });
+    bool stopped = false;
+    for (auto& c : round) {
+      if (any && Clock::now() >= deadline) {
+        stopped = true;
+        break;
+      }
+      if (c->ready.empty()) continue;  // ended by an earlier listener
+      c->deliverOne();
+      any = true;
+    }
+    if (stopped) break;
+  }
+  prune();
+  ConnRef oldest;
+  for (auto& c : list)
+    if (!oldest || c->ready.front().at < oldest->ready.front().at) oldest = c;
+  if (oldest && msSince(oldest->ready.front().at) >= kStarveMs) oldest->deliverOne();
+  prune();
+}
+
+void poll(double) {
+  auto deadline = Clock::now() + std::chrono::microseconds(static_cast<long>(std::max(0.0, settings().frameBudgetMs) * 1000));
+  auto& io = L().io;
+  io.restart();
+  // Completions first (at least one when any is ready), then decoding, within one budget.
+  while (io.poll_one() && Clock::now() < deadline) {
+  }
+  deliverReady(deadline);
+}
 
 }  // namespace
 
@@ -180,6 +392,12 @@ Settings& settings() {
     d.bindAddress = envOr("ZV_LAN_BIND_ADDRESS", d.bindAddress);
     d.lookupHost = envOr("ZV_LAN_LOOKUP_HOST", d.lookupHost);
     d.lookupPort = portOr("ZV_LAN_LOOKUP_PORT", d.lookupPort);
+    d.maxPeers = static_cast<size_t>(numberOr("ZV_LAN_MAX_PEERS", static_cast<double>(d.maxPeers)));
+    d.maxUnfinishedBytes = static_cast<size_t>(numberOr("ZV_LAN_MAX_UNFINISHED_BYTES", static_cast<double>(d.maxUnfinishedBytes)));
+    d.maxQueuedBytes = static_cast<size_t>(numberOr("ZV_LAN_MAX_QUEUED_BYTES", static_cast<double>(d.maxQueuedBytes)));
+    d.frameTimeoutMs = numberOr("ZV_LAN_FRAME_TIMEOUT_MS", d.frameTimeoutMs);
+    d.acceptRetryMs = numberOr("ZV_LAN_ACCEPT_RETRY_MS", d.acceptRetryMs);
+    d.frameBudgetMs = numberOr("ZV_LAN_FRAME_BUDGET_MS", d.frameBudgetMs);
     return d;
   }();
   return s;
@@ -201,10 +419,16 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
   tcp::acceptor acceptor{io()};
   udp::socket beacon{io()};
   asio::steady_timer beaconTimer{io()};
+  asio::steady_timer acceptTimer{io()};  // accepting again after the system refused
+  asio::steady_timer sweepTimer{io()};   // looking for frames that stalled
+  bool sweeping = false;
+  int sweepRound = 0;  // a wait from before a stop is not this host's any more
   udp::endpoint beaconTarget;
   std::string broadcast, name = "host";
   bool running = false;
   int nextId = 1;
+  long failedAccepts = 0;  // in the current run of failures
+  long refused = 0;        // peers refused since the host was last full
   struct Peer {
     ConnRef conn;
     TableRef handle;
@@ -215,10 +439,35 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     auto self = shared_from_this();
     acceptor.async_accept([self](std::error_code ec, tcp::socket s) {
       if (!self->running) return;
-      if (!ec) self->join(std::move(s));
-      else logLine("lan: accept failed: " + ec.message());
+      if (ec) return self->acceptFailed(ec);
+      if (self->failedAccepts) {
+        logLine("lan: host: accepting again after " + std::to_string(self->failedAccepts) + " failed attempts");
+        self->failedAccepts = 0;
+      }
+      if (self->peers.size() >= std::max<size_t>(1, settings().maxPeers)) self->refuse(std::move(s));
+      else self->join(std::move(s));
       self->accept();
     });
+  }
+
+  // The system would not give a connection (out of file descriptors, say): say so once for
+  // the whole run of failures and try again after a pause, leaving the frame to the rest.
+  void acceptFailed(const std::error_code& ec) {
+    double wait = std::max(1.0, settings().acceptRetryMs);
+    if (failedAccepts++ == 0)
+      logLine("lan: host: accept failed: " + ec.message() + "; trying again every " + std::to_string(static_cast<long>(wait)) + " ms");
+    auto self = shared_from_this();
+    acceptTimer.expires_after(std::chrono::microseconds(static_cast<long>(wait * 1000)));
+    acceptTimer.async_wait([self](std::error_code e) {
+      if (!e && self->running) self->accept();
+    });
+  }
+
+  void refuse(tcp::socket s) {
+    std::error_code ec;
+    s.close(ec);
+    if (refused++ == 0)
+      logLine("lan: host: " + std::to_string(peers.size()) + " peers, the most it keeps; refusing new ones until one leaves");
   }
 
   void join(tcp::socket s) {
@@ -246,16 +495,66 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
       if (it == self->peers.end()) return;
       TableRef h = it->second.handle;
       self->peers.erase(it);
+      self->refused = 0;
       post("lanClientDropped", Table::make({{"client", h}, {"message", reason}}));
     };
+    conn->onGrew = [weak] {
+      if (auto self = weak.lock()) self->capUnfinished();
+    };
+    sweep();
     post("lanClientJoined", Table::make({{"client", handle}}));
+  }
+
+  // The bytes held for messages still arriving, over all peers, stay under the limit: the
+  // peers holding the most are dropped first.
+  void capUnfinished() {
+    const size_t limit = settings().maxUnfinishedBytes;
+    for (;;) {
+      size_t total = 0;
+      ConnRef most;
+      for (auto& [id, p] : peers) {
+        total += p.conn->unfinishedBytes();
+        if (!most || p.conn->unfinishedBytes() > most->unfinishedBytes()) most = p.conn;
+      }
+      if (total <= limit || !most || most->unfinishedBytes() == 0) return;
+      logLine("lan: host: " + std::to_string(total) + " bytes held for unfinished messages, over the limit of " + std::to_string(limit) +
+              "; dropped " + most->peer + ", which held " + std::to_string(most->unfinishedBytes()));
+      most->close("too much held for unfinished messages", true);
+    }
+  }
+
+  // Every so often while peers are connected: a frame begun must arrive whole within the
+  // frame time-out, or its peer is dropped.
+  void sweep() {
+    if (sweeping || !running) return;
+    sweeping = true;
+    double every = std::clamp(settings().frameTimeoutMs / 4, 10.0, 1000.0);
+    auto self = shared_from_this();
+    int round = ++sweepRound;
+    sweepTimer.expires_after(std::chrono::microseconds(static_cast<long>(every * 1000)));
+    sweepTimer.async_wait([self, round](std::error_code ec) {
+      if (round != self->sweepRound) return;
+      self->sweeping = false;
+      if (ec || !self->running) return;
+      double limit = settings().frameTimeoutMs;
+      std::vector<ConnRef> stalled;
+      for (auto& [id, p] : self->peers)
+        if (p.conn->midFrame() && !p.conn->readPaused() && msSince(p.conn->frameStarted) > limit) stalled.push_back(p.conn);
+      for (auto& c : stalled) {
+        logLine("lan: a frame from " + c->peer + " has not arrived whole in " + std::to_string(static_cast<long>(limit)) +
+                " ms; connection closed");
+        c->close("frame timed out", true);
+      }
+      if (!self->peers.empty()) self->sweep();
+    });
   }
 
   bool sendTo(int id, const TableRef& message) {
     auto it = peers.find(id);
     if (it == peers.end()) return false;
     std::string p = payloadOf(message, "send");
-    return !p.empty() && it->second.conn->send(p);
+    ConnRef c = it->second.conn;
+    return !p.empty() && c->send(p);
   }
 
   void announce() {
@@ -278,14 +577,16 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     running = false;
     std::error_code ec;
     beaconTimer.cancel();
+    acceptTimer.cancel();
+    sweepTimer.cancel();
+    sweeping = false;
+    ++sweepRound;
     acceptor.close(ec);
     beacon.close(ec);
+    failedAccepts = refused = 0;
     auto all = std::move(peers);
     peers.clear();
-    for (auto& [id, p] : all) {
-      p.conn->onClosed = nullptr;
-      p.conn->close("host stopped");
-    }
+    for (auto& [id, p] : all) p.conn->abandon();
   }
 };
 
@@ -427,8 +728,7 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     scanner.close(ec);
     if (connectTimer) connectTimer->cancel();
     if (conn) {
-      conn->onClosed = nullptr;
-      conn->close("disconnected");
+      conn->abandon();
       conn.reset();
     }
   }
@@ -482,12 +782,14 @@ bool Client::send(const TableRef& message) {
     return false;
   }
   std::string p = payloadOf(message, "send");
-  return !p.empty() && impl_->conn->send(p);
+  ConnRef c = impl_->conn;
+  return !p.empty() && c->send(p);
 }
 
 void Client::disconnect() {
   if (!impl_->conn) return;
-  impl_->conn->close("disconnected");
+  ConnRef c = impl_->conn;
+  c->close("disconnected", false);
 }
 
 // ---- local address ---------------------------------------------------------------------------

@@ -19,7 +19,8 @@
 // A peer handle is a table {clientID = n, address = "ip:port", send = function(self, t)}.
 // Messages over the size limit, frames that are not JSON, and JSON that is not an object are
 // dropped with a diagnostic; an over-long frame also ends the connection (the stream cannot be
-// resynchronised). A table holding a cycle is not sent; functions and display objects travel as
+// resynchronised). Settings below bound what a peer can make a host hold (peers, bytes of
+// unfinished messages, bytes waiting to be sent, a frame's time) and the network's time per frame. A table holding a cycle is not sent; functions and display objects travel as
 // null (the JSON writer's rule).
 #pragma once
 #include <cstddef>
@@ -32,8 +33,9 @@
 namespace engine::lan {
 
 // Settings, read once from the environment (ZV_LAN_BEACON_ADDRESS, ZV_LAN_BEACON_PORT,
-// ZV_LAN_BIND_ADDRESS, ZV_LAN_LOOKUP_HOST, ZV_LAN_LOOKUP_PORT) over these defaults; tests and
-// tools set them in code before starting anything.
+// ZV_LAN_BIND_ADDRESS, ZV_LAN_LOOKUP_HOST, ZV_LAN_LOOKUP_PORT, and ZV_LAN_ followed by the
+// upper-case name of each limit below: ZV_LAN_MAX_PEERS, ZV_LAN_FRAME_TIMEOUT_MS, ...) over
+// these defaults; tests and tools set them in code before starting anything.
 struct Settings {
   std::string beaconAddress = "255.255.255.255";  // where hosts send their beacons
   int beaconPort = 41234;                          // where clients listen for them
@@ -44,6 +46,21 @@ struct Settings {
   int lookupPort = 80;
   double connectTimeoutMs = 3000;
   size_t maxMessageBytes = 1 << 20;
+  // What a peer can make a host hold or do. Beyond maxPeers a connection is closed as soon as
+  // it is accepted. When the bytes held for messages still arriving, over all of a host's peers,
+  // pass maxUnfinishedBytes, the peers holding the most are dropped. A connection with more than
+  // maxQueuedBytes waiting to be sent (never less than one message of maxMessageBytes) is closed:
+  // its peer is not reading. A frame begun must arrive whole within frameTimeoutMs, or a host
+  // drops its peer. Each diagnostic is said once per peer, and once per run of failed accepts.
+  size_t maxPeers = 32;
+  size_t maxUnfinishedBytes = 16 << 20;
+  size_t maxQueuedBytes = 4 << 20;
+  double frameTimeoutMs = 10000;
+  double acceptRetryMs = 100;  // after the system refuses a connection (no file descriptors left)
+  // The network stage's time in a frame: completions, then decoding whole messages (shortest
+  // first, one of each connection per round); what is left waits for the next frame. At least one
+  // message is decoded per frame, and one that has waited 200 ms goes out whatever the budget.
+  double frameBudgetMs = 8;
 };
 Settings& settings();
 

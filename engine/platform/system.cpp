@@ -1,3 +1,5 @@
+// The simulated device: its profile (screen, platform, version), system info and the
+// settings the app reads from the environment.
 #include "engine/platform/system.h"
 
 #include <algorithm>

@@ -15,6 +15,9 @@
 #include "engine/core/events.h"
 #include "engine/core/loop.h"
 #include "engine/display/mask.h"
+#include "engine/platform/system.h"
+#include "engine/ui/alert.h"
+#include "engine/ui/textfield.h"
 
 namespace engine {
 
@@ -29,9 +32,11 @@ struct InputState {
   bool hasAllFocus = false;
   bool multitouch = false;
   std::unordered_map<long long, int> fingers;  // device finger -> touch id
-  // The mouse drag (touch 1) and its mirrored companion.
+  // The mouse drag (touch 1) and its mirrored companion, mirrored about (mirrorCx, mirrorCy).
   bool mouseDown = false, mirrorDown = false;
-  double mouseX0 = 0, mouseY0 = 0;
+  double mirrorCx = 0, mirrorCy = 0;
+  // The back key's press in progress was taken by an alert or the keyboard.
+  bool backTaken = false;
   std::unordered_map<int, TouchState> touches;
   double lastTapMs = -1e9, lastTapX = 0, lastTapY = 0;
   int numTaps = 0;
@@ -197,16 +202,29 @@ void tap(double x, double y, int id) {
 }
 
 bool key(const std::string& keyName, const std::string& phase, const std::string& descriptor, bool shift,
-         bool ctrl, bool alt) {
+         bool ctrl, bool alt, bool repeat) {
+  const bool press = phase == "down" && !repeat;
+  if (keyName == "back") {
+    // As on a phone, an open alert and then the keyboard take the back key before the app.
+    auto& s = S();
+    if (press) s.backTaken = false;
+    bool take = s.backTaken || alert::currentAlert().has_value();
+    if (!take && press && keyboardFocus()) {
+      setKeyboardFocus(nullptr);  // the keyboard closes
+      take = true;
+    }
+    s.backTaken = take && phase != "up";
+    if (take) return true;
+  }
   auto ev = Table::make({{"name", "key"}, {"keyName", keyName},
                          {"descriptor", descriptor.empty() ? keyName : descriptor}, {"phase", phase},
                          {"isShiftDown", shift}, {"isCtrlDown", ctrl}, {"isAltDown", alt},
-                         {"isCommandDown", false}});
+                         {"isCommandDown", false}, {"isRepeat", repeat}});
   if (runtime().dispatch(ev, true).truthy()) return true;
   // Nobody claimed it: the phone's own answer.
+  if (press && keyName == "back") requestExit();
   if (phase == "down") {
-    if (keyName == "back") requestExit();
-    else if (keyName == "volumeUp") audio::setVolume(audio::getVolume(0) + kVolumeStep, 0);
+    if (keyName == "volumeUp") audio::setVolume(audio::getVolume(0) + kVolumeStep, 0);
     else if (keyName == "volumeDown") audio::setVolume(audio::getVolume(0) - kVolumeStep, 0);
   }
   return false;
@@ -252,38 +270,52 @@ void fingerUp(long long fingerId, double x, double y) {
 
 void mouseTouch(const std::string& phase, double x, double y, bool mirrorHeld) {
   auto& s = S();
-  auto mirrorEnd = [&](double mx, double my) {
+  auto mirrorX = [&] { return 2 * s.mirrorCx - x; };
+  auto mirrorY = [&] { return 2 * s.mirrorCy - y; };
+  // Touch 2 lands beside touch 1, on the side towards the middle, so both are on screen.
+  auto mirrorLand = [&] {
+    if (!mirrorHeld || s.mirrorDown || !s.multitouch) return;
+    double side = x <= screen().contentWidth / 2 ? 1 : -1;
+    s.mirrorCx = x + side * kMirrorDistance / 2;
+    s.mirrorCy = y;
+    s.mirrorDown = true;
+    touchBegin(mirrorX(), mirrorY(), kMirrorTouchId);
+  };
+  auto mirrorEnd = [&] {
     if (!s.mirrorDown) return;
     s.mirrorDown = false;
-    touchEnd(mx, my, kMirrorTouchId);
+    touchEnd(mirrorX(), mirrorY(), kMirrorTouchId);
   };
-  const double mx = 2 * s.mouseX0 - x, my = 2 * s.mouseY0 - y;
   if (phase == "began") {
     if (s.mouseDown) return;
     s.mouseDown = true;
-    s.mouseX0 = x;
-    s.mouseY0 = y;
     touchBegin(x, y, 1);
+    mirrorLand();
   } else if (phase == "moved") {
     if (!s.mouseDown) return;
     touchMove(x, y, 1);
-    // The mirrored finger lands once the drag has left its start point, so the two begin
-    // apart; it follows the mirror point from then on and lifts with the key.
-    bool apart = x != s.mouseX0 || y != s.mouseY0;
-    if (mirrorHeld && !s.mirrorDown && apart && s.multitouch) {
-      s.mirrorDown = true;
-      touchBegin(mx, my, kMirrorTouchId);
-    } else if (mirrorHeld && s.mirrorDown) {
-      touchMove(mx, my, kMirrorTouchId);
-    } else if (!mirrorHeld) {
-      mirrorEnd(mx, my);
-    }
+    if (!mirrorHeld) mirrorEnd();
+    else if (s.mirrorDown) touchMove(mirrorX(), mirrorY(), kMirrorTouchId);
+    else mirrorLand();
   } else {
     if (!s.mouseDown) return;
     s.mouseDown = false;
-    mirrorEnd(mx, my);
+    mirrorEnd();
     if (phase == "cancelled") touchCancel(x, y, 1);
     else touchEnd(x, y, 1);
+  }
+}
+
+void releaseFocus(const ObjRef& obj) {
+  if (!obj) return;
+  auto& s = S();
+  if (s.hasAllFocus && s.allFocus.lock() == obj) {
+    s.allFocus.reset();
+    s.hasAllFocus = false;
+  }
+  for (auto it = s.focus.begin(); it != s.focus.end();) {
+    if (it->second.lock() == obj) it = s.focus.erase(it);
+    else ++it;
   }
 }
 
@@ -334,6 +366,7 @@ void reset() {
   s.multitouch = false;
   s.fingers.clear();
   s.mouseDown = s.mirrorDown = false;
+  s.backTaken = false;
   s.touches.clear();
   s.numTaps = 0;
   s.lastTapMs = -1e9;

@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "engine/display/display.h"
+
 namespace engine::input {
 
 // Taps count up when the next one comes within this time and distance of the last.
@@ -18,7 +20,7 @@ void touchCancel(double x, double y, int id = 1);
 void tap(double x, double y, int id = 1);
 
 // {name="key", keyName, descriptor (keyName unless given), phase ("down" / "up"), isShiftDown,
-// isCtrlDown, isAltDown} on the runtime dispatcher; true when a listener answered true.
+// isCtrlDown, isAltDown, isRepeat} on the runtime dispatcher; true when a listener answered true.
 bool key(const std::string& keyName, const std::string& phase, bool shift = false, bool ctrl = false,
          bool alt = false);
 // {name="mouse", type ("down", "up", "move", "drag"), x, y, isPrimaryButtonDown,
@@ -42,19 +44,34 @@ void fingerMove(long long fingerId, double x, double y);
 void fingerUp(long long fingerId, double x, double y);
 
 // The desktop's stand-in for a second finger: a left-button drag with the mirror key held
-// (Ctrl) adds touch id 2 at the point mirrored about where the drag began, so a pinch can be
-// tried with a mouse. The mouse drag itself is touch id 1.
+// (Ctrl) is two fingers. Touch 2 lands together with the mouse's touch 1, kMirrorDistance
+// apart on the side towards the middle of the content, and moves mirrored about the point
+// halfway between them, so dragging away from that point spreads the fingers and dragging
+// towards it closes them: a pinch tried with a mouse. Let go of the key and touch 2 lifts;
+// held again during the drag, it lands again beside the mouse. Only while multitouch is on.
 inline constexpr int kMirrorTouchId = 2;
+inline constexpr double kMirrorDistance = 100;  // content units
 void mouseTouch(const std::string& phase, double x, double y, bool mirrorHeld);
 
+// Releases the touch focus obj holds, and only that: the focus of every touch when it is
+// obj's, and each touch id focused on obj. Touches focused on other objects keep their focus
+// (setFocus(nullptr, kAllTouches) releases those too).
+void releaseFocus(const ObjRef& obj);
+
 // ---- keys ------------------------------------------------------------------------------------
-// What the platform does with a key nobody claimed: the back key ("back", down) asks the app to
-// exit; the volume keys step the master volume by kVolumeStep.
+// The back key as on a phone. Before the app hears it, an open native alert keeps it (nothing
+// else happens) and a focused text field takes it to close its keyboard (the focus is cleared);
+// a press taken so is taken whole, its repeats and its release too. Only otherwise does it go
+// to the app's key listeners.
+// What the platform does with a key nobody claimed: the back key ("back", down, the first of a
+// press, not its repeats) asks the app to exit; the volume keys step the master volume by
+// kVolumeStep at each down, repeats included (a held key keeps stepping).
 inline constexpr double kVolumeStep = 0.1;
-// {name="key", keyName, descriptor, phase, ...} with the platform's answer for unclaimed keys;
-// true when a listener claimed it.
+// {name="key", keyName, descriptor, phase, ..., isRepeat} with the platform's answer for
+// unclaimed keys; true when it was claimed (by a listener, an alert or the keyboard). repeat
+// marks the key-downs a held key repeats: listeners that act on a press take only the first.
 bool key(const std::string& keyName, const std::string& phase, const std::string& descriptor, bool shift,
-         bool ctrl, bool alt);
+         bool ctrl, bool alt, bool repeat = false);
 
 // Forgets touch states, focus, fingers and the tap counter; multitouch goes off.
 void reset();

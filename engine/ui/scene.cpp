@@ -395,7 +395,7 @@ struct Manager {
     change.id = ++nextChangeId;
     change.params = params;
     if (!e) return finish(change.id);
-    if (!stageId) stageId = addFrameStage(500, "scenes", [this](double) { step(); });
+    if (!stageId) stageId = addFrameStage(stages::kScenes, "scenes", [this](double) { step(); });
     setBlocking(true);
     unsigned long long id = change.id;
     change.timer = performWithDelay(time, std::function<void()>([this, id] { finish(id); }));

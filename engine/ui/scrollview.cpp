@@ -28,7 +28,7 @@ void ensureStage() {
   if (added) return;
   added = true;
   // After the enterFrame listeners (400), before the tweens (500) and drawing.
-  addFrameStage(450, "scroll views", [](double now) {
+  addFrameStage(stages::kScrollViews, "scroll views", [](double now) {
     auto& vs = views();
     std::erase_if(vs, [](const std::weak_ptr<ScrollView>& w) {
       auto v = w.lock();

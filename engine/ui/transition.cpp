@@ -130,7 +130,7 @@ void runStage(double now) {
 }
 
 void ensureStage() {
-  if (S().stageId == 0) S().stageId = addFrameStage(500, "transitions", runStage);
+  if (S().stageId == 0) S().stageId = addFrameStage(stages::kTransitions, "transitions", runStage);
 }
 
 TransitionRef make(const Value& target, const TableRef& params, bool fromMode, const char* who) {

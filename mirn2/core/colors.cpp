@@ -1,6 +1,8 @@
 // Colour constants, hexcolor and the HSL conversions.
 #include "mirn2/core/colors.h"
 
+#include "mirn2/core/bind.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -186,31 +188,26 @@ std::pair<TableRef, TableRef> rgbSplitComplementary(const TableRef& c, double an
 }  // namespace colors
 
 namespace {
-TableRef argT(const Args& a, size_t i) { return i < a.size() ? a[i].table() : nullptr; }
-double argN(const Args& a, size_t i, double def) { return i < a.size() && !a[i].isNil() ? a[i].asNumber(def) : def; }
-// Two results as the dynamic form gives them: a list of both.
-Value two(std::pair<TableRef, TableRef> p) { return Value(Table::list({p.first, p.second})); }
-
 const bool reg = engine::registerModule("mirn2/core/colors", [] {
   using namespace colors;
   auto t = Table::make();
   t->set("easy", Table::make());
-  t->set("rgba2", engine::fn([](const Args& a) { return rgba2(argT(a, 0)); }));
-  t->set("mixRGB", engine::fn([](const Args& a) { return mixRGB(argT(a, 0), argT(a, 1)); }));
-  t->set("randomRGB", engine::fn([](const Args& a) { return randomRGB(argT(a, 0)); }));
-  t->set("pastelRGB", engine::fn([](const Args& a) { return pastelRGB(argT(a, 0)); }));
-  t->set("hsl2rgb", engine::fn([](const Args& a) { return hsl2rgb(argT(a, 0)); }));
-  t->set("rgb2hsl", engine::fn([](const Args& a) { return rgb2hsl(argT(a, 0)); }));
-  t->set("hueOffset", engine::fn([](const Args& a) { return hueOffset(argT(a, 0), argN(a, 1, 30)); }));
-  t->set("hslNeighbors", engine::fn([](const Args& a) { return two(hslNeighbors(argT(a, 0), argN(a, 1, 30))); }));
-  t->set("hslTriadic", engine::fn([](const Args& a) { return two(hslTriadic(argT(a, 0))); }));
-  t->set("hslSplitComplementary",
-         engine::fn([](const Args& a) { return two(hslSplitComplementary(argT(a, 0), argN(a, 1, 30))); }));
-  t->set("rgbOffset", engine::fn([](const Args& a) { return rgbOffset(argT(a, 0), argN(a, 1, 30)); }));
-  t->set("rgbNeighbors", engine::fn([](const Args& a) { return two(rgbNeighbors(argT(a, 0), argN(a, 1, 30))); }));
-  t->set("rgbTriadic", engine::fn([](const Args& a) { return two(rgbTriadic(argT(a, 0))); }));
-  t->set("rgbSplitComplementary",
-         engine::fn([](const Args& a) { return two(rgbSplitComplementary(argT(a, 0), argN(a, 1, 30))); }));
+  bind::add(t, {
+      {"rgba2", bind::fn(rgba2)},
+      {"mixRGB", bind::fn(mixRGB)},
+      {"randomRGB", bind::fn(randomRGB)},
+      {"pastelRGB", bind::fn(pastelRGB)},
+      {"hsl2rgb", bind::fn(hsl2rgb)},
+      {"rgb2hsl", bind::fn(rgb2hsl)},
+      {"hueOffset", bind::fn(hueOffset, kHueStep)},
+      {"hslNeighbors", bind::fn(hslNeighbors, kHueStep)},
+      {"hslTriadic", bind::fn(hslTriadic)},
+      {"hslSplitComplementary", bind::fn(hslSplitComplementary, kHueStep)},
+      {"rgbOffset", bind::fn(rgbOffset, kHueStep)},
+      {"rgbNeighbors", bind::fn(rgbNeighbors, kHueStep)},
+      {"rgbTriadic", bind::fn(rgbTriadic)},
+      {"rgbSplitComplementary", bind::fn(rgbSplitComplementary, kHueStep)},
+  });
   kit()->set("colors", t);
   std::pair<const char*, TableRef> named[] = {
       {"_TRANSPARENT_", _TRANSPARENT_}, {"_T_", _T_}, {"_WHITE_", _WHITE_}, {"_W_", _W_},
@@ -221,10 +218,9 @@ const bool reg = engine::registerModule("mirn2/core/colors", [] {
       {"_BRIGHTORANGE_", _BRIGHTORANGE_}, {"_PURPLE_", _PURPLE_}, {"_PINK_", _PINK_}, {"_P_", _P_},
       {"allColors", allColors}};
   for (auto& [n, c] : named) setGlobal(n, Value(c));
-  setGlobal("hexcolor", engine::fn([](const Args& a) {
-    return a.empty() || a[0].isNil() ? hexcolor() : hexcolor(a[0].isString() ? a[0].asString() : a[0].toString());
-  }));
-  setGlobal("randomColor", engine::fn([] { return randomColor(); }));
+  // hexcolor() by name: nil or nothing gives the no-argument form.
+  setGlobal("hexcolor", bind::fn([](const std::optional<std::string>& hex) { return hex ? hexcolor(*hex) : hexcolor(); }));
+  setGlobal("randomColor", bind::fn(randomColor));
   return Value(t);
 });
 }  // namespace

@@ -37,14 +37,16 @@ TableRef randomRGB(const TableRef& color = nullptr);
 TableRef pastelRGB(const TableRef& color = nullptr);
 TableRef hsl2rgb(const TableRef& hsla);
 TableRef rgb2hsl(const TableRef& rgba);
-TableRef hueOffset(const TableRef& hsla, double angle = 30);
-std::pair<TableRef, TableRef> hslNeighbors(const TableRef& hsla, double angle = 30);
+// Hue steps are in degrees.
+inline constexpr double kHueStep = 30;
+TableRef hueOffset(const TableRef& hsla, double angle = kHueStep);
+std::pair<TableRef, TableRef> hslNeighbors(const TableRef& hsla, double angle = kHueStep);
 std::pair<TableRef, TableRef> hslTriadic(const TableRef& hsla);
-std::pair<TableRef, TableRef> hslSplitComplementary(const TableRef& hsla, double angle = 30);
-TableRef rgbOffset(const TableRef& rgba, double angle = 30);
-std::pair<TableRef, TableRef> rgbNeighbors(const TableRef& rgba, double angle = 30);
+std::pair<TableRef, TableRef> hslSplitComplementary(const TableRef& hsla, double angle = kHueStep);
+TableRef rgbOffset(const TableRef& rgba, double angle = kHueStep);
+std::pair<TableRef, TableRef> rgbNeighbors(const TableRef& rgba, double angle = kHueStep);
 std::pair<TableRef, TableRef> rgbTriadic(const TableRef& rgba);
-std::pair<TableRef, TableRef> rgbSplitComplementary(const TableRef& rgba, double angle = 30);
+std::pair<TableRef, TableRef> rgbSplitComplementary(const TableRef& rgba, double angle = kHueStep);
 }  // namespace colors
 
 }  // namespace mirn

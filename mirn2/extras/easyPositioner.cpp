@@ -1,6 +1,8 @@
 // The layout positioner.
 #include "mirn2/extras/easyPositioner.h"
 
+#include <cctype>
+
 #include "engine/display/dash.h"
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
@@ -191,6 +193,10 @@ bool onKey(const TableRef& ev) {
   auto& t = T();
   if (!ev) return false;
   std::string key = ev->str("keyName"), phase = ev->str("phase");
+  // The desktop's Escape is the phone's back key by name; its descriptor says which key it is.
+  std::string descriptor = ev->str("descriptor");
+  for (char& c : descriptor) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool escape = key == "escape" || descriptor == "escape";
   if (key.find("Control") != std::string::npos) {
     t.control = phase == "down";
     if (t.control) engine::logLine("easyPositioner: Control " + std::string(t.control ? "true" : "false") + " " + key);
@@ -227,10 +233,11 @@ bool onKey(const TableRef& ev) {
     sel->toFront();
   } else if (key == "b") {
     sel->toBack();
-  } else if (key == "escape") {
+  } else if (escape) {
+    // Claimed: the back key that cleared the selection ends nothing else.
     unhighlight(sel);
     t.selected.reset();
-    return false;
+    return true;
   }
   if (sel->get("_autoFront").truthy()) sel->toFront();
   return false;

@@ -1,7 +1,8 @@
 // The layout positioner (module mirn2/extras/easyPositioner, kept in the kit as easyPositioner):
 // a developer's tool for laying out a screen by hand. Attached objects can be dragged; the
 // selected one is nudged with the arrow keys by a chosen step (tab cycles it, shift times ten),
-// snapped beside another object with one touch (s cycles the snap modes), undone with u; a tray
+// snapped beside another object with one touch (s cycles the snap modes), undone with u, and
+// let go with Escape (which the tool then claims, so it ends nothing else); a tray
 // at the top of the screen shows its position. The tool saves nothing.
 //
 //   mirn::easyPositioner::start({.roundTo = 1});

@@ -466,7 +466,7 @@ const bool reg = engine::registerModule(kPath, [] {
     if (type == "applicationSuspend" || type == "applicationExit") flush();
   }));
   engine::runtime().add("system", s.systemListener);
-  s.stageId = engine::addFrameStage(350, "persist saves", saveStage);
+  s.stageId = engine::addFrameStage(engine::stages::kPersistSaves, "persist saves", saveStage);
   TableRef t = moduleTable();
   kit()->set("persist", Value(t));
   return Value(t);

@@ -7,7 +7,7 @@
 #include <functional>
 #include <tuple>
 
-#include "engine/core/datamodule.h"
+#include "engine/platform/datamodule.h"
 #include "engine/platform/files.h"
 #include "engine/display/image.h"
 #include "engine/core/log.h"

@@ -1,7 +1,7 @@
 // The splash, log-in, sign-up and play screens driven through scripted touches and typing: the
 // app's own start-up in-process on the virtual clock, with the stand-in service in-process on
-// loopback. Screens built by others (song list, instructions, game over) are stood in by
-// recording scenes when they are not part of this build, so moves to them are checked by name.
+// loopback. Moves to the screens that follow (song list, instructions, game over) are checked by
+// the scene's name.
 #ifdef ZV_HAVE_SERVICE
 #include <gtest/gtest.h>
 

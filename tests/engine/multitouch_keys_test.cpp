@@ -84,23 +84,38 @@ TEST(Multitouch, FocusOfEveryTouchGoesToOneObjectUntilReleased) {
   EXPECT_EQ(other.size(), 3u);
 }
 
-TEST(Multitouch, MirrorKeyAddsASecondFingerMirroredAboutTheDragStart) {
+TEST(Multitouch, MirrorKeyLandsASecondFingerWithTheFirstAndMirrorsItsMoves) {
   zvtest::HeadlessApp app({.render = false});
   std::vector<Touch> log;
   recordTouches(newRect(nullptr, 320, 480, 640, 960), log);
   setMultitouch(true);
+  auto seen = [&] {
+    std::vector<std::string> out;
+    for (auto& t : log) out.push_back(t.phase + std::to_string(t.id));
+    return out;
+  };
+  // Left of the middle: touch 2 lands 100 to the right, both fingers mirrored about 350, 400.
   mouseTouch("began", 300, 400, true);
-  mouseTouch("moved", 310, 400, true);  // finger 1 moves, then the mirror lands at 290
-  mouseTouch("moved", 350, 420, true);
-  mouseTouch("moved", 360, 420, false);  // key let go: the mirror lifts
-  mouseTouch("ended", 360, 420, false);
-  std::vector<std::string> seen;
-  for (auto& t : log) seen.push_back(t.phase + std::to_string(t.id));
-  EXPECT_EQ(seen, (std::vector<std::string>{"began1", "moved1", "began2", "moved1", "moved2", "moved1", "ended2",
-                                            "ended1"}));
-  EXPECT_DOUBLE_EQ(log[2].x, 290);
-  EXPECT_DOUBLE_EQ(log[4].x, 250);
-  EXPECT_DOUBLE_EQ(log[4].y, 380);
+  mouseTouch("moved", 290, 410, true);
+  mouseTouch("moved", 280, 410, false);  // key let go: the mirror lifts
+  mouseTouch("moved", 270, 410, true);   // held again: it lands beside the mouse once more
+  mouseTouch("ended", 270, 410, true);
+  EXPECT_EQ(seen(), (std::vector<std::string>{"began1", "began2", "moved1", "moved2", "moved1", "ended2", "moved1",
+                                              "began2", "ended2", "ended1"}));
+  EXPECT_DOUBLE_EQ(log[1].x, 400) << "together with the first, kMirrorDistance apart";
+  EXPECT_DOUBLE_EQ(log[1].y, 400);
+  EXPECT_DOUBLE_EQ(log[3].x, 410);
+  EXPECT_DOUBLE_EQ(log[3].y, 390);
+  EXPECT_DOUBLE_EQ(log[5].x, 420);
+  EXPECT_DOUBLE_EQ(log[7].x, 370);
+  EXPECT_DOUBLE_EQ(log[8].x, 370);
+
+  // Right of the middle it lands to the left, so both stay on the screen.
+  log.clear();
+  mouseTouch("began", 600, 400, true);
+  mouseTouch("ended", 600, 400, true);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_DOUBLE_EQ(log[1].x, 500);
 
   log.clear();
   setMultitouch(false);
@@ -113,7 +128,8 @@ TEST(Multitouch, MirrorKeyAddsASecondFingerMirroredAboutTheDragStart) {
 TEST(Keys, UnclaimedBackExitsAndVolumeKeysStepTheVolume) {
   zvtest::HeadlessApp app({.render = false});
   std::vector<std::string> systemEvents;
-  runtime().add("system", Value(fn([&](const Args& a) { systemEvents.push_back(a[0].get("type").asString()); })));
+  Value onSystem = Value(fn([&](const Args& a) { systemEvents.push_back(a[0].get("type").asString()); }));
+  runtime().add("system", onSystem);
   TableRef seen;
   Value claimer = Value(fn([&](const Args& a) {
     seen = a[0].table();
@@ -142,6 +158,7 @@ TEST(Keys, UnclaimedBackExitsAndVolumeKeysStepTheVolume) {
   EXPECT_TRUE(quitRequested());
   key("back", "down");
   EXPECT_EQ(systemEvents, (std::vector<std::string>{"applicationExit"})) << "one exit, however many requests";
+  runtime().remove("system", onSystem);  // it points into this test
 
   EXPECT_EQ(keyNameFor(SDLK_ESCAPE), "back");
   EXPECT_EQ(keyNameFor(SDLK_AC_BACK), "back");

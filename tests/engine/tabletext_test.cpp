@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/datamodule.h"
+#include "engine/platform/datamodule.h"
 #include "engine/platform/files.h"
 #include "support/log_capture.h"
 

@@ -8,12 +8,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -23,60 +17,17 @@
 #include "engine/display/image.h"
 #include "engine/display/render.h"
 #include "engine/display/render_cache.h"
+#include "engine/core/loop.h"
+#include "engine/ui/alert.h"
+#include "engine/ui/textfield.h"
 #include "support/headless.h"
-
-extern char** environ;
+#include "support/window.h"
 
 using namespace engine;
 using zvtest::near;
 using Px = std::array<uint8_t, 4>;
 
 namespace {
-
-// An Xvfb server for one test; display() is empty when none could be started.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1200x24", "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    int rc = posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-      pid_ = -1;
-      close(fds[0]);
-      return;
-    }
-    // The server writes its display number once it takes connections.
-    std::string got;
-    pollfd p{fds[0], POLLIN, 0};
-    while (got.find('\n') == std::string::npos && poll(&p, 1, 15000) == 1) {
-      char buf[16];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (got.find('\n') != std::string::npos) display_ = ":" + got.substr(0, got.find('\n'));
-  }
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 void pushMouse(Uint32 type, int x, int y) {
   SDL_Event e{};
@@ -173,7 +124,7 @@ class WindowFrontEnd : public ::testing::TestWithParam<bool> {
     SDL_FreeSurface(rgba);
   }
 
-  VirtualDisplay display_;
+  zvtest::VirtualDisplay display_;
   std::unique_ptr<zvtest::HeadlessApp> app_ = std::make_unique<zvtest::HeadlessApp>(zvtest::HeadlessOptions{.render = false});
   std::shared_ptr<RectObject> rect_;
   std::shared_ptr<ImageObject> image_;
@@ -245,5 +196,84 @@ TEST_P(WindowFrontEnd, DrawsDirectlyOrLetterboxedAndReadsWhatItShows) {
 
 INSTANTIATE_TEST_SUITE_P(Renderers, WindowFrontEnd, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "software" : "accelerated"; });
+
+// Keys as the window sends them: Escape is the phone's back key ("back", descriptor "Escape"),
+// a held key's repeated downs are marked, and the back key goes first to an open alert, then to
+// the keyboard of a focused field, and only then to the app (unclaimed: the exit request).
+struct WindowKeys : ::testing::Test {
+  zvtest::HeadlessApp app{zvtest::HeadlessOptions{.render = false}};
+  zvtest::WindowSession win;
+  std::vector<std::string> heard;  // "keyName descriptor phase" (+ " repeat") as the app hears them
+  Value listener = Value(fn([this](const Args& a) {
+    TableRef e = a[0].table();
+    heard.push_back(e->str("keyName") + " " + e->str("descriptor") + " " + e->str("phase") +
+                    (e->get("isRepeat").truthy() ? " repeat" : ""));
+    return Value();
+  }));
+  void SetUp() override {
+    if (!win.ok()) GTEST_SKIP() << win.why();
+    runtime().add("key", listener);
+  }
+  void TearDown() override { runtime().remove("key", listener); }
+  void press(SDL_Keycode k) {
+    zvtest::WindowSession::key(k, true);
+    zvtest::WindowSession::key(k, false);
+    app.frame();
+  }
+  static void typeText(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    SDL_PushEvent(&e);
+  }
+};
+
+TEST_F(WindowKeys, BackClosesTheKeyboardAnOpenAlertKeepsItOtherwiseTheAppHearsItAndExits) {
+  auto field = newTextField(320, 200, 400, 60);
+  std::vector<std::string> fieldPhases;
+  field->addEventListener("userInput", Value(fn([&](const Args& a) { fieldPhases.push_back(a[0].get("phase").toString()); })));
+  zvtest::WindowSession::mouseButton(true, 320, 200);  // a tap on the field gives it the keyboard
+  zvtest::WindowSession::mouseButton(false, 320, 200);
+  app.frame();
+  ASSERT_EQ(keyboardFocus(), field);
+  typeText("me@example.org");
+  app.frame();
+
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(keyboardFocus(), nullptr) << "back closes the keyboard";
+  EXPECT_EQ(field->text(), "me@example.org") << "and what was typed stays";
+  EXPECT_EQ(fieldPhases, (std::vector<std::string>{"began", "editing", "ended"}));
+  EXPECT_FALSE(exitRequested());
+  EXPECT_TRUE(heard.empty()) << "the keyboard took the press whole, its release too";
+
+  // An open alert keeps the back key, even over a focused field.
+  setKeyboardFocus(field);
+  int answered = -1;
+  alert::showAlert("Get Song?", "Get it now?", {"No", "Yes"}, [&](int i) { answered = i; });
+  ASSERT_TRUE(alert::currentAlert());
+  zvtest::WindowSession::key(SDLK_ESCAPE, true);
+  zvtest::WindowSession::key(SDLK_ESCAPE, true, KMOD_NONE, true);
+  zvtest::WindowSession::key(SDLK_ESCAPE, false);
+  app.frame();
+  app.frame();
+  EXPECT_TRUE(alert::currentAlert()) << "the alert stays open";
+  EXPECT_EQ(answered, -1);
+  EXPECT_EQ(keyboardFocus(), field);
+  EXPECT_FALSE(exitRequested());
+  EXPECT_TRUE(heard.empty());
+  ASSERT_TRUE(alert::pressAlertButton(1));
+  app.frame();
+  EXPECT_EQ(answered, 1);
+  setKeyboardFocus(nullptr);
+
+  // Nothing takes it first: the app hears every event of the press, repeats marked, and the
+  // unclaimed press asks to exit.
+  zvtest::WindowSession::key(SDLK_ESCAPE, true);
+  zvtest::WindowSession::key(SDLK_ESCAPE, true, KMOD_NONE, true);
+  zvtest::WindowSession::key(SDLK_ESCAPE, false);
+  app.frame();
+  EXPECT_EQ(heard, (std::vector<std::string>{"back Escape down", "back Escape down repeat", "back Escape up"}));
+  EXPECT_TRUE(exitRequested());
+}
 
 }  // namespace

@@ -4,103 +4,63 @@
 //                                        special buttons and a picture to drag and pinch
 //   kitdemo --page files --shot out.png  the files panel, drawn headless into out.png
 //
-// In the window every slider change and every pinch prints a line ("slider 0 value 0.42",
-// "pinch scale 1.37"), so a scripted drag can be checked from outside. Ctrl held while dragging
-// adds the mirrored second finger.
+// In the window every slider change and every move of the picture prints a line ("slider r0
+// value 0.42", "pinch scale 1.370 at 320,820"), so a scripted drag can be checked from outside.
+// Ctrl held while dragging adds a second finger beside the first: dragging away from it or
+// towards it pinches. Exit status: 0 done, 1 no window or picture could be made, 2 a wrong
+// command line.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "engine/display/display.h"
-#include "engine/platform/files.h"
-#include "engine/ui/input.h"
 #include "engine/core/loop.h"
 #include "engine/display/render.h"
 #include "engine/platform/system.h"
 #include "engine/platform/url.h"
-#include "mirn2/core/interfaces/buttons.h"
-#include "mirn2/core/interfaces/customButtons.h"
-#include "mirn2/core/interfaces/effects.h"
-#include "mirn2/core/interfaces/labels.h"
-#include "mirn2/core/interfaces/sbc.h"
-#include "mirn2/core/variables.h"
-#include "mirn2/extras/files/QXFiles_tests.h"
+#include "engine/ui/input.h"
 #include "mirn2/loadMIRN.h"
-
-using engine::Args;
-using engine::Table;
-using engine::Value;
-namespace ifc = mirn::ifc;
+#include "tools/kitdemo/pages.h"
 
 namespace {
 
-void controlsPage() {
-  auto values = Table::make();
-  const double rotations[] = {0, 90, 180, 270};
-  const double xs[] = {190, 440, 190, 560}, ys[] = {110, 200, 290, 200};
-  for (int i = 0; i < 4; ++i) {
-    std::string key = "r" + std::to_string(static_cast<int>(rotations[i]));
-    values->set(key, 0.25);
-    ifc::presetSlider2Table(nullptr, "default_slider", xs[i], ys[i], 240, 30, values, key, {},
-                            Value(engine::fn([values, key](const Args&) {
-                              std::printf("slider %s value %s\n", key.c_str(), values->get(key).toString().c_str());
-                              std::fflush(stdout);
-                              return true;
-                            })),
-                            Table::make({{"rotation", rotations[i]}}));
-  }
-  ifc::quickLabel(nullptr, Value("sliders at 0, 90, 180 and 270 (value 0.25)"), 320, 360, {}, Value(18));
-  auto roller = ifc::presetTableRoller(nullptr, "default", 320, 420, 220, 50,
-                                       Table::list({"Easy", "Normal", "Hard"}));
-  (void)roller;
-  auto o = [](std::initializer_list<std::pair<const char*, Value>> kv) {
-    auto t = Table::make();
-    for (auto& [k, v] : kv) t->set(k, v);
-    return t;
-  };
-  ifc::presetBackButton(nullptr, "default_back", 70, 520, 80, 80, "", {});
-  ifc::presetAudioButton(nullptr, "default_sound", 170, 520, 80, 80, "", {});
-  ifc::presetEventButton(nullptr, "default_event", 270, 520, 80, 80, "", {}, o({{"eventName", Value("onDemo")}}));
-  ifc::presetRateButton(nullptr, "default_rate", 370, 520, 80, 80, "", {}, o({{"androidRateID", Value("com.example")}}));
-  ifc::presetShareButton(nullptr, "default_share", 470, 520, 80, 80, "", {});
-  ifc::presetURLButton(nullptr, "default_url", 570, 520, 80, 80, "", {}, o({{"url", Value("https://example.org")}}));
-  ifc::presetBuyButton(nullptr, "default", 320, 610, 200, 50, "Buy", {});
-  ifc::presetNavButton(nullptr, "default", 320, 670, 200, 50, "Go", {});
+constexpr int kExitUsage = 2;
 
-  auto pic = engine::newRect(nullptr, 320, 820, 160, 160);
-  pic->setFillColor({0.2f, 0.6f, 1, 1});
-  pic->addEventListener("touch", ifc::pinchZoomDragListener());
-  std::weak_ptr<engine::RectObject> weak = pic;
-  pic->addEventListener("touch", Value(engine::fn([weak](const Args& a) {
-                          auto pic = weak.lock();
-                          if (pic && a[0].get("phase").toString() == "moved") {
-                            std::printf("pinch scale %.3f at %.0f,%.0f\n", pic->xScale(), pic->x(), pic->y());
-                            std::fflush(stdout);
-                          }
-                        })));
-  ifc::quickLabel(nullptr, Value("drag me; Ctrl+drag to pinch"), 320, 930, {}, Value(18));
+void usage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: kitdemo [--page NAME] [--shot FILE] [--device NAME]\n"
+               "  --page NAME    the page to show: %s (default controls)\n"
+               "  --shot FILE    draw the page headless into the PNG FILE and exit\n"
+               "  --device NAME  the device profile to draw for (default: the first)\n"
+               "  --help         this text\n"
+               "Without --shot the page opens in a window; Ctrl+drag pinches.\n",
+               kitdemo::pageNames());
 }
 
-void filesPage() {
-  double y = mirn::files::tests::folderRoots(nullptr, 10);
-  y = mirn::files::tests::foldersTest(nullptr, y + 20);
-  mirn::files::tests::filesTest(nullptr, y + 20);
+int wrong(const std::string& what) {
+  std::fprintf(stderr, "kitdemo: %s\n", what.c_str());
+  usage(stderr);
+  return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string page = "controls", shot, device;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--page")) page = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--shot")) shot = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--device")) device = argv[i + 1];
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      usage(stdout);
+      return 0;
+    }
+    std::string* into = a == "--page" ? &page : a == "--shot" ? &shot : a == "--device" ? &device : nullptr;
+    if (!into) return wrong("unknown option '" + a + "'");
+    if (i + 1 >= argc) return wrong(a + " needs a value");
+    *into = argv[++i];
   }
+  if (!kitdemo::isPage(page)) return wrong("no page '" + page + "' (the pages: " + kitdemo::pageNames() + ")");
   engine::DeviceProfile d = engine::deviceProfiles().front();
-  if (!device.empty() && !engine::findDeviceProfile(device, d)) {
-    std::fprintf(stderr, "kitdemo: no device profile '%s'\n", device.c_str());
-    return 2;
-  }
+  if (!device.empty() && !engine::findDeviceProfile(device, d)) return wrong("no device profile '" + device + "'");
+
   engine::setDirectories(ZV_RESOURCE_DIR, "", "");
   engine::setSystem(engine::ContentConfig{}, d);
   engine::initLoop({30, !shot.empty()});
@@ -110,17 +70,28 @@ int main(int argc, char** argv) {
   ro.background = {0.1f, 0.1f, 0.12f, 1};
   if (!engine::render::start(ro)) {
     ro.softwareWindow = true;
-    if (!engine::render::start(ro)) return 1;
+    if (!shot.empty() || !engine::render::start(ro)) {
+      if (shot.empty())
+        std::fprintf(stderr, "kitdemo: no window could be opened (is there a display? --shot FILE draws without one)\n");
+      else
+        std::fprintf(stderr, "kitdemo: the headless renderer did not start\n");
+      return 1;
+    }
   }
-  mirn::init(Table::make());
+  mirn::init(engine::Table::make());
   engine::input::setMultitouch(true);
   // Links are printed, not opened.
   engine::setOpenURLHook([](const std::string& u) {
     std::printf("open %s\n", u.c_str());
+    std::fflush(stdout);
     return true;
   });
-  if (page == "files") filesPage();
-  else controlsPage();
+  auto print = [](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  };
+  if (page == "files") kitdemo::filesPage();
+  else kitdemo::controlsPage(print);
   if (!shot.empty()) {
     engine::advance(100);
     engine::render::drawFrame();

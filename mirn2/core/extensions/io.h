@@ -6,6 +6,7 @@
 
 #include "engine/platform/files.h"
 #include "engine/core/value.h"
+#include "mirn2/core/bind.h"
 
 namespace mirn::io {
 
@@ -34,3 +35,9 @@ bool mkdir(const std::string& dirName, Dir base = Dir::Documents);
 std::string cleanFileName(const std::string& name);
 
 }  // namespace mirn::io
+
+// A base-folder parameter of a by-name face reads as dirFromValue does: Documents when absent.
+template <>
+struct mirn::bind::Read<engine::Dir> {
+  static engine::Dir get(const engine::Value& v, engine::Dir) { return io::dirFromValue(v); }
+};

@@ -1,6 +1,8 @@
 // String-library additions; the pattern-based ones go through engine/pattern.
 #include "mirn2/core/extensions/string.h"
 
+#include "mirn2/core/bind.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -416,75 +418,63 @@ std::string setRecord(std::string_view s, int i, std::string_view r) { return se
 
 // ---- the dynamic library form -----------------------------------------------------------
 
-namespace {
-std::string argText(const Args& a, size_t i, std::string def = "") {
-  if (i >= a.size() || a[i].isNil()) return def;
-  return text(a[i]);
-}
-double argNum(const Args& a, size_t i, double def) { return i < a.size() && !a[i].isNil() ? a[i].asNumber(def) : def; }
-
-Value opt(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
-}  // namespace
-
 void installPadding() {
-  auto lib = library("string");
-  lib->set("lpad", engine::fn([](const Args& a) { return lpad(argText(a, 0), argNum(a, 1, 0), argText(a, 2, " ")); }));
-  lib->set("rpad", engine::fn([](const Args& a) { return rpad(argText(a, 0), argNum(a, 1, 0), argText(a, 2, " ")); }));
+  bind::add(library("string"), {
+      {"lpad", bind::fn(lpad, 0.0, kPadText)},
+      {"rpad", bind::fn(rpad, 0.0, kPadText)},
+  });
 }
 
 namespace {
+using UrlEncodeOpt = std::optional<std::string> (*)(const std::optional<std::string>&);
+
 const bool reg = engine::registerModule("mirn2/core/extensions/string", [] {
   auto lib = library("string");
-  auto def = [&](const char* n, engine::FnRef f) { lib->set(n, Value(f)); };
   installPadding();
-  def("truncate", engine::fn([](const Args& a) {
-    return truncate(a.empty() ? Value() : a[0], argNum(a, 1, 0), argText(a, 2));
-  }));
-  def("split", engine::fn([](const Args& a) { return split(argText(a, 0), argText(a, 1)); }));
-  def("trim", engine::fn([](const Args& a) { return trim(argText(a, 0)); }));
-  def("triml", engine::fn([](const Args& a) { return triml(argText(a, 0)); }));
-  def("trimr", engine::fn([](const Args& a) { return trimr(argText(a, 0)); }));
-  def("url_encode", engine::fn([](const Args& a) {
-    return a.empty() || a[0].isNil() ? Value() : Value(url_encode(std::string_view(text(a[0]))));
-  }));
-  def("url_decode", engine::fn([](const Args& a) { return url_decode(argText(a, 0)); }));
-  def("clean", engine::fn([](const Args& a) { return clean(argText(a, 0), a.size() > 1 && a[1].truthy()); }));
-  def("strip_Control_and_Extended_Codes", engine::fn([](const Args& a) { return strip_Control_and_Extended_Codes(argText(a, 0)); }));
-  def("first_upper", engine::fn([](const Args& a) { return first_upper(argText(a, 0)); }));
-  def("comma_value", engine::fn([](const Args& a) { return comma_value(a.empty() ? Value() : a[0]); }));
-  auto sw = engine::fn([](const Args& a) { return startswith(argText(a, 0), argText(a, 1)); });
-  auto ew = engine::fn([](const Args& a) { return endswith(argText(a, 0), argText(a, 1)); });
-  def("startswith", sw);
-  def("startsWith", sw);
-  def("endswith", ew);
-  def("endsWith", ew);
-  def("containsToken", engine::fn([](const Args& a) { return containsToken(argText(a, 0), argText(a, 1)); }));
-  def("getParts", engine::fn([](const Args& a) { return getParts(argText(a, 0), a.size() > 1 ? a[1] : Value()); }));
-  def("extractRemainder", engine::fn([](const Args& a) { return extractRemainder(argText(a, 0), argNum(a, 1, 2)); }));
-  def("extractPairs", engine::fn([](const Args& a) { return extractPairs(argText(a, 0), argNum(a, 1, 2)); }));
-  def("removeLast", engine::fn([](const Args& a) { return removeLast(argText(a, 0), argText(a, 1)); }));
-  def("toTable", engine::fn([](const Args& a) { return toTable(argText(a, 0)); }));
-  def("merge", engine::fn([](const Args& a) { return merge(a.empty() ? nullptr : a[0].table()); }));
-  def("spaces2underbars", engine::fn([](const Args& a) { return spaces2underbars(argText(a, 0)); }));
-  def("underbars2spaces", engine::fn([](const Args& a) { return underbars2spaces(argText(a, 0)); }));
-  def("printf", engine::fn([](const Args& a) {
-    std::string t = formatValues(argText(a, 0), a.size() > 1 ? std::vector<Value>(a.begin() + 1, a.end()) : std::vector<Value>{});
-    std::fwrite(t.data(), 1, t.size(), stdout);
-  }));
-  struct Family {
-    const char *one, *count, *many, *set, *sep;
-  };
-  for (auto f : {Family{"getWord", "getWordCount", "getWords", "setWord", " "},
-                 Family{"getField", "getFieldCount", "getFields", "setField", "\t"},
-                 Family{"getRecord", "getRecordCount", "getRecords", "setRecord", "\n"}}) {
-    std::string sep = f.sep;
-    def(f.one, engine::fn([sep](const Args& a) { return opt(pieceAt(argText(a, 0), sep, static_cast<int>(argNum(a, 1, 1)))); }));
-    def(f.count, engine::fn([sep](const Args& a) { return static_cast<double>(pieces(argText(a, 0), sep).size()); }));
-    def(f.many, engine::fn([sep](const Args& a) {
-      return piecesFrom(argText(a, 0), sep, static_cast<int>(argNum(a, 1, 1)), static_cast<int>(argNum(a, 2, 0)));
-    }));
-    def(f.set, engine::fn([sep](const Args& a) { return setPiece(argText(a, 0), sep, static_cast<int>(argNum(a, 1, 1)), argText(a, 2)); }));
-  }
+  Value sw = bind::fn(startswith), ew = bind::fn(endswith);
+  bind::add(lib, {
+      {"truncate", bind::fn(truncate)},
+      {"split", bind::fn(split)},
+      {"trim", bind::fn(trim)},
+      {"triml", bind::fn(triml)},
+      {"trimr", bind::fn(trimr)},
+      {"url_encode", bind::fn(static_cast<UrlEncodeOpt>(url_encode))},
+      {"url_decode", bind::fn(url_decode)},
+      {"clean", bind::fn(clean)},
+      {"strip_Control_and_Extended_Codes", bind::fn(strip_Control_and_Extended_Codes)},
+      {"first_upper", bind::fn(first_upper)},
+      {"comma_value", bind::fn(comma_value)},
+      {"startswith", sw},
+      {"startsWith", sw},
+      {"endswith", ew},
+      {"endsWith", ew},
+      {"containsToken", bind::fn(containsToken)},
+      {"getParts", bind::fn(getParts)},
+      {"extractRemainder", bind::fn(extractRemainder, kPairsStart)},
+      {"extractPairs", bind::fn(extractPairs, kPairsStart)},
+      {"removeLast", bind::fn(removeLast)},
+      {"toTable", bind::fn(toTable)},
+      {"merge", bind::fn(merge)},
+      {"spaces2underbars", bind::fn(spaces2underbars)},
+      {"underbars2spaces", bind::fn(underbars2spaces)},
+      // The by-name printf takes values, not C varargs: it prints what formatValues makes.
+      {"printf", bind::fn([](std::string_view fmt, const Args& values) {
+         std::string t = formatValues(fmt, values);
+         std::fwrite(t.data(), 1, t.size(), stdout);
+       })},
+      {"getWord", bind::fn(getWord, kFirstPiece)},
+      {"getField", bind::fn(getField, kFirstPiece)},
+      {"getRecord", bind::fn(getRecord, kFirstPiece)},
+      {"getWordCount", bind::fn(getWordCount)},
+      {"getFieldCount", bind::fn(getFieldCount)},
+      {"getRecordCount", bind::fn(getRecordCount)},
+      {"getWords", bind::fn(getWords, kFirstPiece, kToLastPiece)},
+      {"getFields", bind::fn(getFields, kFirstPiece, kToLastPiece)},
+      {"getRecords", bind::fn(getRecords, kFirstPiece, kToLastPiece)},
+      {"setWord", bind::fn(setWord, kFirstPiece, "")},
+      {"setField", bind::fn(setField, kFirstPiece, "")},
+      {"setRecord", bind::fn(setRecord, kFirstPiece, "")},
+  });
   return Value(lib);
 });
 }  // namespace

@@ -27,8 +27,9 @@ std::string trimr(std::string_view s);
 std::optional<std::string> url_encode(const std::optional<std::string>& str);
 std::string url_encode(std::string_view str);
 std::string url_decode(std::string_view str);
-std::string lpad(std::string_view s, double len, std::string_view ch = " ");
-std::string rpad(std::string_view s, double len, std::string_view ch = " ");
+inline constexpr std::string_view kPadText = " ";
+std::string lpad(std::string_view s, double len, std::string_view ch = kPadText);
+std::string rpad(std::string_view s, double len, std::string_view ch = kPadText);
 std::string clean(std::string_view str, bool debugEn = false);
 std::string strip_Control_and_Extended_Codes(std::string_view str);
 std::string first_upper(std::string_view str);
@@ -42,8 +43,9 @@ bool containsToken(std::string_view line, std::string_view token);
 // Fields split at single blanks; with startAt (a number or numeric text) only those from
 // that position on.
 TableRef getParts(std::string_view line, const Value& startAt = Value());
-std::string extractRemainder(std::string_view line, double startAt = 2);
-TableRef extractPairs(std::string_view line, double startAt = 2);
+inline constexpr double kPairsStart = 2;
+std::string extractRemainder(std::string_view line, double startAt = kPairsStart);
+TableRef extractPairs(std::string_view line, double startAt = kPairsStart);
 // Text before the start of the last match of sep; "" when sep does not occur. A separator
 // that matches the empty text stops the scan (diagnostic).
 std::string removeLast(std::string_view str, std::string_view sep);
@@ -59,16 +61,19 @@ std::string spaces2underbars(std::string_view str);
 std::string underbars2spaces(std::string_view str);
 
 // Words (blank), fields (tab) and records (line feed); index counts from 1.
-std::optional<std::string> getWord(std::string_view s, int index = 1);
-std::optional<std::string> getField(std::string_view s, int index = 1);
-std::optional<std::string> getRecord(std::string_view s, int index = 1);
+// Pieces count from 1; an end index of 0 runs to the last piece.
+inline constexpr int kFirstPiece = 1;
+inline constexpr int kToLastPiece = 0;
+std::optional<std::string> getWord(std::string_view s, int index = kFirstPiece);
+std::optional<std::string> getField(std::string_view s, int index = kFirstPiece);
+std::optional<std::string> getRecord(std::string_view s, int index = kFirstPiece);
 size_t getWordCount(std::string_view s);
 size_t getFieldCount(std::string_view s);
 size_t getRecordCount(std::string_view s);
 // endIndex < 1 means the last piece.
-std::string getWords(std::string_view s, int index = 1, int endIndex = 0);
-std::string getFields(std::string_view s, int index = 1, int endIndex = 0);
-std::string getRecords(std::string_view s, int index = 1, int endIndex = 0);
+std::string getWords(std::string_view s, int index = kFirstPiece, int endIndex = kToLastPiece);
+std::string getFields(std::string_view s, int index = kFirstPiece, int endIndex = kToLastPiece);
+std::string getRecords(std::string_view s, int index = kFirstPiece, int endIndex = kToLastPiece);
 std::string setWord(std::string_view s, int index, std::string_view replacement);
 std::string setField(std::string_view s, int index, std::string_view replacement);
 std::string setRecord(std::string_view s, int index, std::string_view replacement);

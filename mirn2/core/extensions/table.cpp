@@ -490,68 +490,50 @@ std::string serialize(const Value& o) {
 // ---- the dynamic library form -------------------------------------------------------------
 
 namespace {
-TableRef argTable(const Args& a, size_t i) { return i < a.size() ? a[i].table() : nullptr; }
-std::string argText(const Args& a, size_t i) { return i < a.size() && !a[i].isNil() ? textOf(a[i]) : ""; }
-using engine::arg;
+// Any number of tables, as the by-name combiners take them.
+TableRef combineArgs(TableRef (*combine)(const std::vector<TableRef>&), const Args& a) {
+  std::vector<TableRef> ts;
+  for (const Value& v : a) ts.push_back(v.table());
+  return combine(ts);
+}
 
 const bool reg = engine::registerModule("mirn2/core/extensions/table", [] {
   auto lib = library("table");
-  auto def = [&](const char* n, engine::FnRef f) { lib->set(n, Value(f)); };
-  auto dir = [](const Args& a, size_t i) { return io::dirFromValue(arg(a, i)); };
-  def("save", engine::fn([dir](const Args& a) { return save(arg(a, 0), argText(a, 1), dir(a, 2)); }));
-  def("prettySave", engine::fn([dir](const Args& a) { return prettySave(arg(a, 0), argText(a, 1), dir(a, 2)); }));
-  def("stripSave", engine::fn([dir](const Args& a) { return stripSave(arg(a, 0), argText(a, 1), dir(a, 2)); }));
-  def("load", engine::fn([dir](const Args& a) { return load(argText(a, 0), dir(a, 1)); }));
-  def("secure_save", engine::fn([dir](const Args& a) { return secure_save(arg(a, 0), argText(a, 1), dir(a, 2)); }));
-  def("secure_load", engine::fn([dir](const Args& a) { return secure_load(argText(a, 0), dir(a, 1), arg(a, 2)); }));
-  def("shallowCopy", engine::fn([](const Args& a) { return shallowCopy(argTable(a, 0), argTable(a, 1)); }));
-  def("deepCopy", engine::fn([](const Args& a) { return deepCopy(argTable(a, 0), argTable(a, 1)); }));
-  def("shallowStripCopy", engine::fn([](const Args& a) { return shallowStripCopy(argTable(a, 0), argTable(a, 1)); }));
-  def("deepStripCopy", engine::fn([](const Args& a) { return deepStripCopy(argTable(a, 0), argTable(a, 1)); }));
-  def("count", engine::fn([](const Args& a) { return static_cast<double>(count(argTable(a, 0))); }));
-  def("count_r", engine::fn([](const Args& a) { return static_cast<double>(count_r(argTable(a, 0))); }));
-  def("maxIndex", engine::fn([](const Args& a) { return maxIndex(argTable(a, 0)); }));
-  def("getRandom", engine::fn([](const Args& a) { return getRandom(argTable(a, 0)); }));
-  def("shuffle", engine::fn([](const Args& a) {
-    return shuffle(argTable(a, 0), static_cast<int>(arg(a, 1).asNumber(1)));
-  }));
-  def("permute_table", engine::fn([](const Args& a) { return permute_table(argTable(a, 0)); }));
-  auto tablesOf = [](const Args& a) {
-    std::vector<TableRef> ts;
-    for (const Value& v : a) ts.push_back(v.table());
-    return ts;
-  };
-  def("combineUnique", engine::fn([tablesOf](const Args& a) { return combineUnique(tablesOf(a)); }));
-  def("combineUnique_i", engine::fn([tablesOf](const Args& a) { return combineUnique_i(tablesOf(a)); }));
-  def("permute_iter", engine::fn([](const Args& a) {
-    auto next = permute_iter(argTable(a, 0));
-    return engine::fn([next] {
-      TableRef t = next();
-      return t ? Value(t) : Value();
-    });
-  }));
-  def("forEach", engine::fn([](const Args& a) {
-    Value f = arg(a, 1);
-    forEach(argTable(a, 0), [&](const Value& v, const Value& k) { f.call({v, k}); });
-  }));
-  def("forEachi", engine::fn([](const Args& a) {
-    Value f = arg(a, 1);
-    forEachi(argTable(a, 0), [&](const Value& v, const Value& i) { f.call({v, i}); });
-  }));
-  def("removeByRef", engine::fn([](const Args& a) { removeByRef(argTable(a, 0), arg(a, 1)); }));
-  def("repairIndicies", engine::fn([](const Args& a) { repairIndicies(argTable(a, 0)); }));
-  def("tokenize", engine::fn([](const Args& a) {
-    return tokenize(argTable(a, 0), arg(a, 1).isNil() ? "," : argText(a, 1));
-  }));
-  def("dump", engine::fn([](const Args& a) {
-    Value pad = arg(a, 1), marker = arg(a, 2);
-    if (marker.isNil() && pad.isString()) dump(argTable(a, 0), 30, pad.asString());
-    else dump(argTable(a, 0), pad.asNumber(30), marker.isNil() ? std::nullopt : std::optional(textOf(marker)));
-  }));
-  def("print_r", engine::fn([](const Args& a) { return print_r(arg(a, 0)); }));
-  def("xinspect", engine::fn([](const Args& a) { return xinspect(arg(a, 0)); }));
-  def("toString", engine::fn([](const Args& a) { return toString(arg(a, 0), arg(a, 1).truthy()); }));
-  def("serialize", engine::fn([](const Args& a) { return serialize(arg(a, 0)); }));
+  bind::add(lib, {
+      {"save", bind::fn(save)},
+      {"prettySave", bind::fn(prettySave)},
+      {"stripSave", bind::fn(stripSave)},
+      {"load", bind::fn(load)},
+      {"secure_save", bind::fn(secure_save)},
+      {"secure_load", bind::fn(secure_load)},
+      {"shallowCopy", bind::fn(shallowCopy)},
+      {"deepCopy", bind::fn(deepCopy)},
+      {"shallowStripCopy", bind::fn(shallowStripCopy)},
+      {"deepStripCopy", bind::fn(deepStripCopy)},
+      {"count", bind::fn(count)},
+      {"count_r", bind::fn(count_r)},
+      {"maxIndex", bind::fn(maxIndex)},
+      {"getRandom", bind::fn(getRandom)},
+      {"shuffle", bind::fn(shuffle, kShuffleRounds)},
+      {"permute_table", bind::fn(permute_table)},
+      {"combineUnique", bind::fn([](const Args& a) { return combineArgs(combineUnique, a); })},
+      {"combineUnique_i", bind::fn([](const Args& a) { return combineArgs(combineUnique_i, a); })},
+      {"permute_iter", bind::fn(permute_iter)},
+      {"forEach", bind::fn(forEach)},
+      {"forEachi", bind::fn(forEachi)},
+      {"removeByRef", bind::fn(removeByRef)},
+      {"repairIndicies", bind::fn(repairIndicies)},
+      {"tokenize", bind::fn(tokenize, kTokenSeparator)},
+      // dump(t, marker) and dump(t, padding, marker) by name: a text second argument is the marker.
+      {"dump", bind::fn([](const TableRef& t, const Value& pad, const std::optional<std::string>& marker) {
+         if (!marker && pad.isString()) dump(t, pad.asString());
+         else dump(t, pad.asNumber(kDumpPadding), marker);
+       })},
+      {"print_r", bind::fn(print_r)},
+      {"xinspect", bind::fn(xinspect)},
+      {"toString", bind::fn(toString)},
+      {"serialize", bind::fn(serialize)},
+  });
   return Value(lib);
 });
 }  // namespace

@@ -49,7 +49,8 @@ size_t count(const TableRef& t);
 size_t count_r(const TableRef& t);
 double maxIndex(const TableRef& t);
 Value getRandom(const TableRef& t);
-TableRef shuffle(const TableRef& t, int iter = 1);
+inline constexpr int kShuffleRounds = 1;
+TableRef shuffle(const TableRef& t, int iter = kShuffleRounds);
 // Each call rearranges list into its next permutation and returns it; nullptr when done.
 std::function<TableRef()> permute_iter(const TableRef& list);
 TableRef permute_table(const TableRef& list);
@@ -59,11 +60,13 @@ void repairIndicies(const TableRef& t);
 void forEach(const TableRef& t, const std::function<void(const Value& value, const Value& key)>& f);
 void forEachi(const TableRef& list, const std::function<void(const Value& value, const Value& index)>& f);
 // Nil for an empty list.
-Value tokenize(const TableRef& list, const std::string& sep = ",");
+inline constexpr std::string_view kTokenSeparator = ",";
+Value tokenize(const TableRef& list, const std::string& sep = std::string(kTokenSeparator));
 
 // ---- text forms (debug output through engine::logLine) ----
-void dump(const TableRef& t, double padding = 30, const std::optional<std::string>& marker = std::nullopt);
-inline void dump(const TableRef& t, const std::string& marker) { dump(t, 30, marker); }
+inline constexpr double kDumpPadding = 30;
+void dump(const TableRef& t, double padding = kDumpPadding, const std::optional<std::string>& marker = std::nullopt);
+inline void dump(const TableRef& t, const std::string& marker) { dump(t, kDumpPadding, marker); }
 std::string print_r(const Value& t);  // prints; returns ""
 std::string xinspect(const Value& t);
 std::string toString(const Value& t, bool flat = false);

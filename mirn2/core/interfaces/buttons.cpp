@@ -4,8 +4,6 @@
 // dynamic form and C++ callers see the same thing.
 #include "mirn2/core/interfaces/buttons.h"
 
-#include <SDL2/SDL.h>
-
 #include <random>
 #include <unordered_map>
 
@@ -332,9 +330,30 @@ bool touch(const TableRef& event) {
   const auto ids = b->get("_focusIds").table();
   const bool held = ids && ids->get(id).truthy();
   if (!held && !event->get("forceInBounds").truthy() && !maskTakes(b, ex, ey)) return false;
-  if (has(b, "editMode")) return false;
+  const bool ending = phase == "ended" || phase == "cancelled";
+  auto knob = [&](bool selected) {
+    Value k = b->get("myKnob");
+    if (!k.isObject()) return;
+    Value sel = k.get("selImg"), unsel = k.get("unselImg");
+    if (!sel.isObject()) return;
+    sel.obj()->setVisible(selected);
+    if (unsel.isObject()) unsel.obj()->setVisible(!selected);
+  };
+  // A button disabled or put in edit mode while held ignores the touch, but the hold still
+  // ends with it: the press is let go (its look, its focus), and no callback runs.
+  if (has(b, "editMode") || !isEnabled(b)) {
+    if (ending && held) {
+      knob(false);
+      if (typeOf(b) == "push") b->set("isPressed", false);
+      setHighlight(b, has(b, "isPressed"), true);
+      if (b->isValid()) {
+        releaseFocus(b, id);
+        b->set("isFocus", false);
+      }
+    }
+    return !has(b, "editMode");
+  }
   const bool dispatch = !event->get("noDispatch").truthy();
-  if (!isEnabled(b)) return true;
 
   const std::string type = typeOf(b);
   bool result = true;
@@ -345,14 +364,6 @@ bool touch(const TableRef& event) {
     result = cb.call({Value(event)}).truthy();
   };
   auto sound = [&](const char* key) { playSound(b->get(key)); };
-  auto knob = [&](bool selected) {
-    Value k = b->get("myKnob");
-    if (!k.isObject()) return;
-    Value sel = k.get("selImg"), unsel = k.get("unselImg");
-    if (!sel.isObject()) return;
-    sel.obj()->setVisible(selected);
-    if (unsel.isObject()) unsel.obj()->setVisible(!selected);
-  };
   const bool known = type == "push" || type == "toggle" || type == "radio";
 
   if (phase == "began") {
@@ -372,7 +383,9 @@ bool touch(const TableRef& event) {
     return result;
   }
 
-  if (!has(b, "isFocus")) return true;
+  // Later phases only of a touch the button holds: one that began elsewhere and comes onto the
+  // button, or ends on it, is not its press.
+  if (!has(b, "isFocus") || !held) return true;
   const bool inside = event->get("forceInBounds").truthy() || mirn::display::pointInRect(ex, ey, b);
 
   if (phase == "moved") {
@@ -385,7 +398,7 @@ bool touch(const TableRef& event) {
     return result;
   }
 
-  if (phase == "ended" || phase == "cancelled") {
+  if (ending) {
     if (type == "push") {
       knob(false);
       b->set("isPressed", false);

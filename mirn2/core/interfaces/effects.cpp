@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "engine/ui/input.h"
 #include "engine/ui/transition.h"
 #include "mirn2/core/extensions/display.h"
 
@@ -224,7 +225,8 @@ bool pinchZoomDragTouch(const ObjRef& self, const TableRef& event) {
     }
     remember();
   } else if ((phase == "ended" || phase == "cancelled") && focused) {
-    engine::setFocus(nullptr, engine::kAllTouches);
+    // Only the gesture's own focus: a finger holding some other object keeps it.
+    engine::input::releaseFocus(self);
     for (const char* k : {"distance", "xScaleOriginal", "yScaleOriginal", "previousTouches", "numPreviousTouches",
                           "x0", "y0"})
       self->set(k, Value());

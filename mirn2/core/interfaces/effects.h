@@ -31,7 +31,8 @@ void easyFlip(const ObjRef& obj, const TableRef& params = nullptr);
 void pulse(const ObjRef& obj, const TableRef& params = nullptr);
 
 // The pinch-zoom-drag handler (self is the object); answers true. Every touch is focused on the
-// object for the gesture, which ends at the first lift of any of its fingers.
+// object for the gesture, which ends at the first lift of any of its fingers (releasing only
+// that focus: other objects keep the fingers they hold).
 bool pinchZoomDragTouch(const ObjRef& self, const TableRef& event);
 // A touch listener value calling pinchZoomDragTouch on the event's target.
 Value pinchZoomDragListener();

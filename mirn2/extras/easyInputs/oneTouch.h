@@ -14,7 +14,8 @@ namespace mirn::easyInputs::oneTouch {
 // The inputHelper: a group inserted into group (null: the stage) holding the zone `proxy`,
 // with the methods sleep, wake, getPressed and destroy. params (may be null): debugEn,
 // fill ({1, 0, 0}), alpha (0.25 with debugEn, else 0), eventName ("onOneTouch"),
-// keyboardEn ("w" and "up" act as a touch), appleTVEn (the remote's "buttonZ" taps).
+// keyboardEn ("w" and "up" act as a touch; a held key's repeated downs post nothing),
+// appleTVEn (the remote's "buttonZ" taps).
 engine::GroupRef create(const engine::GroupRef& group = nullptr, const engine::TableRef& params = nullptr);
 
 engine::TableRef moduleTable();

@@ -4,6 +4,7 @@
 #include "engine/core/events.h"
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "engine/ui/input.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"
@@ -32,6 +33,7 @@ Value keyHandler(std::weak_ptr<engine::DisplayObject> wz, std::weak_ptr<engine::
     if (debugLevel() > 1) tbl::dump(ev, "easyInputs.twoTouch()");
     std::string key = ev->str("keyName"), phase = ev->str("phase");
     if (key != key1 && key != key2) return false;
+    if (phase == "down" && ev->get("isRepeat").truthy()) return false;  // the press began at the first down
     if (phase == "down") {
       if (debugEn) zones::paintWhite(z);
       zones::postKey(eventName, ev, "began");
@@ -53,7 +55,7 @@ GroupRef create(const GroupRef& group, const TableRef& given) {
   TableRef rightFill = p->sub("rightFill") ? p->sub("rightFill") : colorList(1, 0, 0);
   std::string leftName = p->str("leftEventName", "onTwoTouchLeft");
   std::string rightName = p->str("rightEventName", "onTwoTouchRight");
-  // Every touch id is delivered on this engine, so there is no multitouch switch to turn on.
+  engine::input::setMultitouch(true);  // each half serves a finger of its own
 
   GroupRef helper = engine::newGroup(group ? group : engine::stage());
   std::weak_ptr<engine::Group> wh = helper;

@@ -11,7 +11,8 @@ namespace mirn::easyInputs::twoTouch {
 // and `right`, with the methods sleep, wake and destroy. params (may be null): debugEn,
 // alpha (0.25 with debugEn, else 0), keyboardEn ("a"/"left" and "d"/"right" act on the
 // zones), leftFill ({0, 0, 1}), rightFill ({1, 0, 0}), leftEventName ("onTwoTouchLeft"),
-// rightEventName ("onTwoTouchRight").
+// rightEventName ("onTwoTouchRight"). Creating one switches multitouch on, so each half can
+// take a finger of its own; a held key's repeated downs post nothing.
 engine::GroupRef create(const engine::GroupRef& group = nullptr, const engine::TableRef& params = nullptr);
 
 engine::TableRef moduleTable();

@@ -146,6 +146,8 @@ ObjRef makeTapZone(const engine::GroupRef& helper, double x, double y, double w,
                  if (!ev || z->get("sleeping").truthy()) return false;
                  if (debugLevel() > 1) tbl::dump(ev, "easyInputs." + who + "()");
                  std::string key = ev->str("keyName"), phase = ev->str("phase");
+                 // A held key repeats its down: the press began at the first.
+                 if (phase == "down" && ev->get("isRepeat").truthy()) return false;
                  if (keyboardEn && (key == "w" || key == "up")) {
                    if (phase == "down") {
                      z->set("pressed", true);

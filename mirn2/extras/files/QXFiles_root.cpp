@@ -1,3 +1,5 @@
+// The file utilities' roots: the named folders (resource, documents, temporary, desktop,
+// my documents) a path is taken relative to.
 #include "mirn2/extras/files/QXFiles_root.h"
 
 #include "engine/core/modules.h"

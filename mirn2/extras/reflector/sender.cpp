@@ -116,6 +116,13 @@ void init() {
   s.host->start();
 }
 
+void stop() {
+  auto& s = S();
+  if (s.host) s.host->stop();
+  s.peer = Value();
+  dropReflectors();
+}
+
 void getIP() { reflector::getIP(); }
 int port() { return S().host ? S().host->port() : 0; }
 

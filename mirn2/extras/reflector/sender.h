@@ -17,6 +17,10 @@ void init();
 void getIP();
 // The TCP port the host accepts on (0 before init), for tests and tools.
 int port();
+// Ends hosting without a word to anyone: the host stops, the receiver and its reflection
+// listeners are forgotten, and a later init starts afresh (with the settings then in force).
+// For tests and tools.
+void stop();
 // The names currently reflected (those with a reflection listener), in byte order.
 std::vector<std::string> reflectedNames();
 engine::TableRef moduleTable();

@@ -10,6 +10,7 @@
 #include "engine/core/loop.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
+#include "support/window.h"
 
 using engine::Table;
 using engine::Value;
@@ -162,4 +163,50 @@ TEST_F(Positioner, EscapeAndStopClearTheSelection) {
   EXPECT_FALSE(pos::selected());
   key("right");
   EXPECT_EQ(b->x(), 400);
+}
+
+// The keys as the window sends them: the arrows, tab and u by their names, shift from the key's
+// modifiers, and Escape, which the window names "back" (descriptor "Escape").
+struct PositionerInWindow : ::testing::Test {
+  zvtest::HeadlessApp app{zvtest::HeadlessOptions{.render = false}};
+  zvtest::WindowSession win;
+  engine::ObjRef a;
+  void SetUp() override {
+    if (!win.ok()) GTEST_SKIP() << win.why();
+    mirn::init(Table::make({{"extras", Table::list({"easyPositioner", "misc"})}, {"external", Table::make()}}));
+    a = engine::newRect(nullptr, 200, 300, 40, 40);
+    pos::start();
+    pos::attach(a);
+  }
+  void TearDown() override { pos::stop(); }
+  void press(SDL_Keycode k, Uint16 mod = KMOD_NONE) {
+    zvtest::WindowSession::key(k, true, mod);
+    zvtest::WindowSession::key(k, false, mod);
+    app.frame();
+  }
+};
+
+TEST_F(PositionerInWindow, WindowKeysActAndEscapeClearsTheSelectionAndIsClaimed) {
+  zvtest::WindowSession::mouseButton(true, 200, 300);
+  zvtest::WindowSession::mouseButton(false, 200, 300);
+  app.frame();
+  ASSERT_EQ(pos::selected(), a);
+  const double step = pos::step();  // the tool's step stays from run to run of the module
+  press(SDLK_RIGHT, KMOD_LSHIFT);
+  EXPECT_DOUBLE_EQ(a->x(), 200 + 10 * step) << "shift from the key's modifiers";
+  press(SDLK_u);
+  EXPECT_EQ(a->x(), 200);
+  press(SDLK_TAB);
+  EXPECT_EQ(pos::trayText(), "Move By: " + engine::numberToText(pos::step()));
+  EXPECT_NE(pos::step(), step);
+
+  press(SDLK_ESCAPE);
+  EXPECT_FALSE(pos::selected());
+  EXPECT_EQ(a->strokeWidth(), 0) << "the highlight is gone";
+  EXPECT_FALSE(engine::exitRequested()) << "the tool claimed the back key";
+  press(SDLK_RIGHT);
+  EXPECT_EQ(a->x(), 200);
+
+  press(SDLK_ESCAPE);  // nothing selected: not the tool's key, so the phone's answer
+  EXPECT_TRUE(engine::exitRequested());
 }

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "engine/core/datamodule.h"
+#include "engine/platform/datamodule.h"
 #include "engine/display/image.h"
 #include "engine/core/loop.h"
 #include "engine/core/modules.h"

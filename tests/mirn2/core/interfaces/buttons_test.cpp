@@ -12,6 +12,7 @@
 #include "engine/platform/system.h"
 #include "mirn2/core/interfaces/load.h"
 #include "support/headless.h"
+#include "support/window.h"
 
 using namespace mirn::ifc;
 using engine::Args;
@@ -318,6 +319,17 @@ TEST_F(Buttons, DisabledButtonsSwallowTouchesAndEditModePassesThem) {
   EXPECT_TRUE(visible(l, "unselRect"));
   EXPECT_FALSE(visible(l, "selRect"));
 
+  // Disabled while held, the hold cancelled: the press is let go all the same, silently.
+  enable(b);
+  rec.calls.clear();
+  input::touchBegin(320, 480, 4);
+  disable(b);
+  input::touchCancel(320, 480, 4);
+  EXPECT_FALSE(pressed(b));
+  EXPECT_FALSE(b->get("isFocus").truthy());
+  EXPECT_EQ(engine::focusOf(4), nullptr);
+  EXPECT_TRUE(rec.calls.empty());
+
   // Edit mode: touches go to what lies beneath.
   engine::removeObject(b);
   auto e = presetPush(nullptr, "default", 320, 480, {}, {}, "", rec.cb("onRelease"), Table::make({{"editMode", true}}));
@@ -558,4 +570,59 @@ TEST_F(Buttons, TheDynamicFormBuildsAndTouchesThroughEasyIFC) {
                                           Value(100), Value(40), Value(40)});
   r.get("toggle").call({r, Value(true)});
   EXPECT_EQ(ifc->get("getCurrentRadio").call({Value(engine::ObjRef(g))}), r);
+}
+
+// Held with the mouse in the window, then disabled or put in edit mode: the touch is ignored,
+// but its end still lets the press go (no callback), and once the button is usable again a
+// drag that began elsewhere and ends on it is no press of it.
+TEST(ButtonsInWindow, AHoldEndingWhileDisabledOrInEditModeLetsGoWithoutCallbacks) {
+  zvtest::HeadlessApp app{zvtest::HeadlessOptions{.render = false}};
+  zvtest::WindowSession win;
+  if (!win.ok()) GTEST_SKIP() << win.why();
+  easyIFC();
+  using W = zvtest::WindowSession;
+  struct Case {
+    const char* how;
+    std::function<void(const GroupRef&)> stop, restart;
+  } cases[] = {
+      {"disabled", [](const GroupRef& b) { disable(b); }, [](const GroupRef& b) { enable(b); }},
+      {"in edit mode", [](const GroupRef& b) { b->set("editMode", true); },
+       [](const GroupRef& b) { b->set("editMode", false); }},
+  };
+  for (const auto& c : cases) {
+    Recorder rec;
+    auto params = rec.all();
+    for (auto [k, v] : std::initializer_list<std::pair<const char*, Value>>{
+             {"x", 320}, {"y", 480}, {"unselRectFillColor", Value(Table::list({0.2, 0.2, 0.2}))},
+             {"selRectFillColor", Value(Table::list({0.8, 0.8, 0.8}))}, {"touchOffset", Value(Table::list({4, 4}))}})
+      params->set(k, v);
+    auto b = newButton(nullptr, params);
+    W::mouseButton(true, 320, 480);
+    app.frame();
+    ASSERT_TRUE(pressed(b)) << c.how;
+    ASSERT_EQ(b->x(), 324) << "the pressed look";
+    c.stop(b);
+    W::mouseMotion(330, 480);
+    W::mouseButton(false, 330, 480);
+    app.frame();
+    EXPECT_FALSE(pressed(b)) << c.how;
+    EXPECT_FALSE(b->get("isFocus").truthy()) << c.how;
+    EXPECT_EQ(engine::focusOf(1), nullptr) << c.how;
+    EXPECT_FALSE(b->get("selRect").obj()->isVisible()) << c.how;
+    EXPECT_TRUE(b->get("unselRect").obj()->isVisible()) << c.how;
+    EXPECT_EQ(b->x(), 320) << c.how << ": back at its start";
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"onPress:began", "onEvent:began"})) << c.how;
+
+    c.restart(b);
+    W::mouseButton(true, 100, 100);
+    W::mouseMotion(320, 480);
+    W::mouseButton(false, 320, 480);
+    app.frame();
+    EXPECT_EQ(rec.calls.size(), 2u) << c.how << ": a drag from elsewhere is no press";
+    W::mouseButton(true, 320, 480);
+    W::mouseButton(false, 320, 480);
+    app.frame();
+    EXPECT_EQ(rec.calls.back(), "onEvent:ended") << c.how << ": a tap presses it again";
+    engine::removeObject(b);
+  }
 }

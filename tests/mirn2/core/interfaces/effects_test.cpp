@@ -7,6 +7,8 @@
 #include "mirn2/core/interfaces/load.h"
 #include "support/headless.h"
 #include "support/log_capture.h"
+#include "support/window.h"
+#include "mirn2/core/interfaces/buttons.h"
 
 using namespace mirn::ifc;
 using engine::Table;
@@ -115,13 +117,49 @@ TEST_F(Effects, TwoFingerPinchScalesByTheDistanceRatioAndALiftEndsIt) {
   EXPECT_NEAR(r->xScale(), 1.5, 1e-9) << "the other finger does nothing now";
   input::touchEnd(520, 480, 2);
 
-  // The desktop's mirrored finger pinches the same way: Ctrl held, a drag of 1 then 50 units
-  // from the start spreads the fingers from 2 to 100 apart.
+  // The desktop's mirrored finger pinches the same way: Ctrl held, the two land 100 apart and
+  // a drag of 50 away from their middle spreads them to 200.
   r->setXScale(1);
   r->setYScale(1);
   input::mouseTouch("began", 320, 480, true);
-  input::mouseTouch("moved", 321, 480, true);
-  input::mouseTouch("moved", 370, 480, true);
-  EXPECT_NEAR(r->xScale(), 50.0, 1e-9);
-  input::mouseTouch("ended", 370, 480, true);
+  input::mouseTouch("moved", 270, 480, true);
+  EXPECT_NEAR(r->xScale(), 2.0, 1e-9);
+  EXPECT_DOUBLE_EQ(r->x(), 320);
+  input::mouseTouch("ended", 270, 480, true);
+}
+
+// A finger holds a push button while the mouse drags a picture in the window: the drag's end
+// releases the picture's focus only, so the button's finger still ends its own press.
+TEST(EffectsInWindow, AGestureEndLeavesAnotherFingersFocusAlone) {
+  zvtest::HeadlessApp app{zvtest::HeadlessOptions{.render = false}};
+  zvtest::WindowSession win;
+  if (!win.ok()) GTEST_SKIP() << win.why();
+  easyIFC();
+  input::setMultitouch(true);
+  int released = 0;
+  auto button = presetPush(nullptr, "default", 320, 200, {}, {}, "",
+                           Value(engine::fn([&released] {
+                             ++released;
+                             return true;
+                           })));
+  auto pic = engine::newRect(nullptr, 320, 700, 200, 200);
+  pic->addEventListener("touch", pinchZoomDragListener());
+
+  zvtest::WindowSession::finger(SDL_FINGERDOWN, 7, 320, 200);
+  app.frame();
+  ASSERT_TRUE(pressed(button));
+  zvtest::WindowSession::mouseButton(true, 320, 700);
+  zvtest::WindowSession::mouseMotion(360, 700);
+  zvtest::WindowSession::mouseButton(false, 360, 700);
+  app.frame();
+  EXPECT_EQ(pic->x(), 360) << "dragged";
+  EXPECT_TRUE(pressed(button)) << "still held by its finger";
+
+  // The finger slides off the button and lifts: its end still reaches the button.
+  zvtest::WindowSession::finger(SDL_FINGERMOTION, 7, 320, 450);
+  zvtest::WindowSession::finger(SDL_FINGERUP, 7, 320, 450);
+  app.frame();
+  EXPECT_FALSE(pressed(button));
+  EXPECT_FALSE(button->get("isFocus").truthy());
+  EXPECT_EQ(released, 0) << "lifted outside the button";
 }

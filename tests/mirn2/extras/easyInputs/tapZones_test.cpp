@@ -9,6 +9,7 @@
 #include "mirn2/extras/easyInputs/twoTouch.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
+#include "support/window.h"
 
 using engine::Args;
 using engine::Table;
@@ -184,4 +185,45 @@ TEST(TwoTouch, HalvesPostTheirOwnEventsAndThinOnTheirOwn) {
   call(helper, "destroy");
   EXPECT_FALSE(engine::runtime().has("key", Value(left)));
   EXPECT_FALSE(engine::runtime().has("key", Value(right)));
+}
+
+// Fingers and keys as the window sends them.
+struct ZonesInWindow : ::testing::Test {
+  zvtest::HeadlessApp app{zvtest::HeadlessOptions{.render = false}};
+  zvtest::WindowSession win;
+  void SetUp() override {
+    if (!win.ok()) GTEST_SKIP() << win.why();
+    mirn::init(Table::make({{"extras", Table::list({"easyInputs/oneTouch", "easyInputs/twoTouch"})},
+                            {"external", Table::make()}}));
+  }
+};
+
+TEST_F(ZonesInWindow, TwoTouchZonesTakeAFingerEach) {
+  auto helper = mirn::easyInputs::twoTouch::create();
+  Heard l("onTwoTouchLeft"), r("onTwoTouchRight");
+  zvtest::WindowSession::finger(SDL_FINGERDOWN, 21, 100, 500);
+  zvtest::WindowSession::finger(SDL_FINGERDOWN, 22, 500, 500);
+  app.frame();
+  zvtest::WindowSession::finger(SDL_FINGERUP, 21, 100, 500);
+  zvtest::WindowSession::finger(SDL_FINGERUP, 22, 500, 500);
+  app.frame();
+  EXPECT_EQ(l.phases(), (std::vector<std::string>{"began", "ended"}));
+  EXPECT_EQ(r.phases(), (std::vector<std::string>{"began", "ended"})) << "the second finger is delivered";
+  EXPECT_TRUE(engine::input::multitouch());
+}
+
+TEST_F(ZonesInWindow, AHeldKeyPressesOnceThoughTheWindowRepeatsItsDown) {
+  auto one = mirn::easyInputs::oneTouch::create(nullptr, Table::make({{"keyboardEn", true}}));
+  auto two = mirn::easyInputs::twoTouch::create(nullptr, Table::make({{"keyboardEn", true}}));
+  Heard tap("onOneTouch"), right("onTwoTouchRight");
+  for (SDL_Keycode k : {SDLK_w, SDLK_d}) {
+    zvtest::WindowSession::key(k, true);
+    for (int i = 0; i < 3; ++i) zvtest::WindowSession::key(k, true, KMOD_NONE, true);
+    app.frame();
+    if (k == SDLK_w) EXPECT_EQ(one->get("getPressed").call({Value(one)}), Value(true));
+    zvtest::WindowSession::key(k, false);
+    app.frame();
+  }
+  EXPECT_EQ(tap.phases(), (std::vector<std::string>{"began", "ended"}));
+  EXPECT_EQ(right.phases(), (std::vector<std::string>{"began", "ended"}));
 }

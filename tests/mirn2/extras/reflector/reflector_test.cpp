@@ -43,6 +43,9 @@ class Reflector : public ::testing::Test {
     initLoop({.fps = 30, .virtualClock = true});
     zvtest::loopbackLan(zvtest::unusedPort());
   }
+  // The host module lives for the whole run: each case starts it afresh, so that no peer of an
+  // earlier case (nor the beacon port it was started with) reaches the next.
+  void TearDown() override { mirn::reflector::sender::stop(); }
   static TableRef request(std::initializer_list<Value> names) {
     return Table::make({{"name", "reflect_request"}, {"events", Table::list(names)}});
   }
@@ -138,6 +141,27 @@ TEST_F(Reflector, EventsWithNoReceiverStayLocal) {
   mirn::post("onSwipe");
   settle();
   EXPECT_TRUE(messages.clientMessages("reflect_event").empty());
+}
+
+// A receiver that asks and is gone in the same frame: its request still counts, then its drop
+// takes the reflections away again.
+TEST_F(Reflector, AReceiverThatAsksAndLeavesInOneFrame) {
+  require("mirn2/extras/reflector/sender");
+  Collect reflected("reflectedEvents"), dropped("onClientDropped");
+  mirn::reflector::sender::init();
+  for (int round = 0; round < 3; ++round) {
+    size_t before = reflected.got.size();
+    {
+      lan::Client receiver;
+      join(receiver);
+      ASSERT_TRUE(receiver.send(request({"onTap"})));
+    }
+    ASSERT_TRUE(lan::runUntil([&] { return reflected.got.size() == before + 2; }, 5000));
+    EXPECT_EQ(reflected.got[before]->str("events"), "onTap");
+    EXPECT_TRUE(reflected.got[before + 1]->get("events").isNil());
+    EXPECT_EQ(runtime().count("onTap"), 0u);
+  }
+  EXPECT_EQ(dropped.got.size(), 3u);
 }
 
 TEST_F(Reflector, ReceiverReplaysOnlyTheNamesItAskedForWithTheHostsTime) {

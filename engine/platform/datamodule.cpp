@@ -1,5 +1,5 @@
 // Data modules by dotted path, cached for the run.
-#include "engine/core/datamodule.h"
+#include "engine/platform/datamodule.h"
 
 #include <map>
 

@@ -1,0 +1,225 @@
+// The by-name face of a kit module, made from its typed face.
+//
+// Each module lists its functions once; the binder reads each argument as the typed
+// parameter it lands on, the way the kit's by-name calls always have: a missing or nil
+// argument takes the parameter's default, a number is read from numeric text, text is made of
+// any value as the script layer prints it, a table or an object parameter of another kind is
+// null. The result goes back as a value (nothing, an empty optional: nil; a pair: a list of the
+// two).
+//
+//   mirn::bind::add(lib, {
+//       {"trim", bind::fn(trim)},
+//       {"lpad", bind::fn(lpad, 0.0, kPadText)},   // defaults for the last parameters
+//       {"sum", bind::fn([](double a, double b) { return a + b; })},
+//   });
+//
+// Defaults stand for the trailing parameters, as in C++; the earlier ones default to an empty
+// value of their type (0, false, "", null). A last parameter of type `const Args&` takes the
+// rest of the arguments as they came. A `std::function` parameter calls the value passed.
+// Another parameter type is read by a `mirn::bind::Read<T>` of the module's own.
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "engine/core/value.h"
+
+namespace mirn::bind {
+
+using engine::Args;
+using engine::Value;
+
+// How one by-name argument becomes a typed parameter. `get(v, def)` is called with nil for a
+// missing argument.
+template <class T, class = void>
+struct Read;
+
+template <>
+struct Read<Value> {
+  static Value get(const Value& v, const Value& def) { return v.isNil() ? def : v; }
+};
+template <>
+struct Read<bool> {
+  static bool get(const Value& v, bool def) { return v.isNil() ? def : v.truthy(); }
+};
+template <>
+struct Read<double> {
+  static double get(const Value& v, double def) { return v.isNil() ? def : v.asNumber(def); }
+};
+template <>
+struct Read<float> {
+  static float get(const Value& v, float def) { return static_cast<float>(Read<double>::get(v, def)); }
+};
+// Whole numbers saturate, and what is not a number takes the default.
+template <class T>
+struct Read<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static T get(const Value& v, T def) {
+    if (v.isNil()) return def;
+    double d = v.asNumber(static_cast<double>(def));
+    if (std::isnan(d)) return def;
+    constexpr double lo = static_cast<double>(std::numeric_limits<T>::lowest());
+    constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
+    if (d <= lo) return std::numeric_limits<T>::lowest();
+    if (d >= hi) return std::numeric_limits<T>::max();
+    return static_cast<T>(d);
+  }
+};
+template <>
+struct Read<std::string> {
+  static std::string get(const Value& v, std::string def) {
+    if (v.isNil()) return def;
+    return v.isString() ? v.asString() : v.toString();
+  }
+};
+template <>
+struct Read<engine::TableRef> {
+  static engine::TableRef get(const Value& v, const engine::TableRef& def) { return v.isTable() ? v.table() : def; }
+};
+template <>
+struct Read<engine::ObjRef> {
+  static engine::ObjRef get(const Value& v, const engine::ObjRef& def) { return v.isObject() ? v.obj() : def; }
+};
+template <>
+struct Read<engine::FnRef> {
+  static engine::FnRef get(const Value& v, const engine::FnRef& def) { return v.isFunction() ? v.fn() : def; }
+};
+template <class T>
+struct Read<std::optional<T>> {
+  static std::optional<T> get(const Value& v, const std::optional<T>& def) {
+    if (v.isNil()) return def;
+    return Read<T>::get(v, T{});
+  }
+};
+
+// What a parameter is held as while the call is made: views and references are held as
+// their values, so a text view points into text that lives until the call returns.
+template <class P>
+struct Held {
+  using type = std::remove_cvref_t<P>;
+};
+template <>
+struct Held<std::string_view> {
+  using type = std::string;
+};
+template <class P>
+using HeldT = typename Held<std::remove_cvref_t<P>>::type;
+
+template <class T>
+inline constexpr bool isRest = std::is_same_v<std::remove_cvref_t<T>, Args>;
+
+// A callback parameter: calls the value passed, whatever it is (calling what is not a function
+// gives nil), so a callee may call it without asking; a default is taken for nil.
+template <class R, class... A>
+struct Read<std::function<R(A...)>> {
+  static std::function<R(A...)> get(const Value& v, const std::function<R(A...)>& def) {
+    if (v.isNil() && def) return def;
+    return [f = v](A... a) -> R {
+      Value r = f.call(Args{Value(a)...});
+      if constexpr (!std::is_void_v<R>) return Read<HeldT<R>>::get(r, HeldT<R>{});
+    };
+  }
+};
+
+template <class F, class... D>
+engine::FnRef fn(F&& f, D&&... defaults);
+
+template <class T>
+struct IsStdFunction : std::false_type {};
+template <class R, class... A>
+struct IsStdFunction<std::function<R(A...)>> : std::true_type {};
+
+template <class T>
+struct IsPair : std::false_type {};
+template <class A, class B>
+struct IsPair<std::pair<A, B>> : std::true_type {};
+
+// A result as a value: an empty optional is nil, a C++ function becomes a function value, two
+// results come as a list of both.
+template <class T>
+Value toValue(T&& r) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (IsPair<U>::value) {
+    return Value(engine::Table::list({toValue(std::forward<T>(r).first), toValue(std::forward<T>(r).second)}));
+  } else if constexpr (IsStdFunction<U>::value) {
+    return r ? Value(fn(std::forward<T>(r))) : Value();
+  } else if constexpr (requires { typename U::value_type; r.has_value(); }) {
+    return r ? toValue(*std::forward<T>(r)) : Value();
+  } else {
+    return Value(std::forward<T>(r));
+  }
+}
+
+template <class F>
+struct Sig : Sig<decltype(&std::remove_cvref_t<F>::operator())> {};
+template <class R, class... P>
+struct Sig<R (*)(P...)> {
+  using result = R;
+  using params = std::tuple<P...>;
+};
+template <class R, class... P>
+struct Sig<R(P...)> : Sig<R (*)(P...)> {};
+template <class C, class R, class... P>
+struct Sig<R (C::*)(P...) const> : Sig<R (*)(P...)> {};
+template <class C, class R, class... P>
+struct Sig<R (C::*)(P...)> : Sig<R (*)(P...)> {};
+template <class R, class... P>
+struct Sig<std::function<R(P...)>> : Sig<R (*)(P...)> {};
+
+template <class Params, size_t... I, class Defaults>
+auto readAll(const Args& a, std::index_sequence<I...>, const Defaults& defs) {
+  constexpr size_t n = sizeof...(I);
+  constexpr size_t nd = std::tuple_size_v<Defaults>;
+  static_assert(nd <= n, "more defaults than parameters");
+  auto one = [&]<size_t K>(std::integral_constant<size_t, K>) {
+    using P = std::tuple_element_t<K, Params>;
+    using H = HeldT<P>;
+    if constexpr (isRest<P>) {
+      static_assert(K + 1 == n, "the rest of the arguments come last");
+      return K < a.size() ? Args(a.begin() + K, a.end()) : Args{};
+    } else {
+      const Value& v = K < a.size() ? a[K] : engine::kNil;
+      if constexpr (K + nd >= n) return Read<H>::get(v, H(std::get<K + nd - n>(defs)));
+      else return Read<H>::get(v, H{});
+    }
+  };
+  return std::tuple<HeldT<std::tuple_element_t<I, Params>>...>{one(std::integral_constant<size_t, I>{})...};
+}
+
+// A function value made of a typed callable (a function or a lambda that is not generic) and
+// the defaults of its last parameters.
+template <class F, class... D>
+engine::FnRef fn(F&& f, D&&... defaults) {
+  using S = Sig<std::decay_t<F>>;
+  using Params = typename S::params;
+  using R = typename S::result;
+  return engine::fn([f = std::forward<F>(f), defs = std::make_tuple(std::forward<D>(defaults)...)](const Args& a) -> Value {
+    auto held = readAll<Params>(a, std::make_index_sequence<std::tuple_size_v<Params>>{}, defs);
+    if constexpr (std::is_void_v<R>) {
+      std::apply(f, held);
+      return Value();
+    } else {
+      return toValue(std::apply(f, held));
+    }
+  });
+}
+
+// One entry of a module's list: a name and its function value (or any other value).
+struct Entry {
+  const char* name;
+  Value value;
+};
+
+// Puts a module's list into its table.
+inline void add(const engine::TableRef& t, std::initializer_list<Entry> entries) {
+  for (const Entry& e : entries) t->set(e.name, e.value);
+}
+
+}  // namespace mirn::bind
