@@ -1,5 +1,6 @@
-// The display list: object state, groups, properties by name, removal and the builders.
-// Rendering (render.cpp), images (image.cpp), text (text.cpp) and touches (input.cpp) build on it.
+// The display list: object state, groups, shapes, text objects, lines, removal. Properties by
+// name are in display_props.cpp, sprites in sprite.cpp, the builders in builders.cpp; rendering
+// (render.cpp), images (image.cpp), text (text.cpp) and touches (input.cpp) build on it.
 #include "engine/display/display.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "engine/display/dash.h"
+#include "engine/display/display_state.h"
 #include "engine/display/image.h"
 #include "engine/core/log.h"
 #include "engine/display/mask.h"
@@ -16,34 +18,11 @@
 
 namespace engine {
 
-// ---------------------------------------------------------------------------------------------
-// Module state
+using detail::S;
+using detail::Extension;
+using detail::Observer;
 
 namespace {
-struct Extension {
-  int id;
-  PropertyGetter get;
-  PropertySetter set;
-};
-struct Observer {
-  int id;
-  RemovalObserver fn;
-};
-struct DisplayState {
-  GroupRef stage;
-  RemovalFn removal;
-  std::vector<Extension> extensions;
-  std::vector<Observer> observers;
-  int nextId = 1;
-  std::unordered_set<const DisplayObject*> removing;
-  std::vector<std::weak_ptr<SpriteObject>> sprites;
-  int spriteStage = 0;
-};
-DisplayState& S() {
-  static DisplayState s;
-  return s;
-}
-
 constexpr double kPi = 3.14159265358979323846;
 
 Value objectGet(const DisplayObject& o, const Value& k) { return o.get(k); }
@@ -67,14 +46,6 @@ std::pair<size_t, size_t> layerSpan(const std::vector<ObjRef>& ch, int layer) {
   size_t hi = lo;
   while (hi < ch.size() && ch[hi]->topLayer() <= layer) ++hi;
   return {lo, hi};
-}
-const char* blendName(BlendMode m) {
-  switch (m) {
-    case BlendMode::Add: return "add";
-    case BlendMode::Multiply: return "multiply";
-    case BlendMode::Screen: return "screen";
-    default: return "normal";
-  }
 }
 }  // namespace
 
@@ -339,194 +310,6 @@ void keepOnTop(const ObjRef& obj, int layer) {
 void DisplayObject::removeSelf() { removeObject(shared_from_this()); }
 
 // The methods reachable by name, for code that treats objects as records.
-static Value methodValue(const DisplayObject& o, std::string_view key) {
-  std::weak_ptr<DisplayObject> w = const_cast<DisplayObject&>(o).weak_from_this();
-  auto selfOf = [w]() { return w.lock(); };
-  auto colorArgs = [](const Args& a) {
-    std::vector<double> n;
-    for (size_t i = 1; i < a.size() && i <= 4; ++i) n.push_back(a[i].asNumber());
-    return n;
-  };
-  if (key == "removeSelf")
-    return fn([selfOf](const Args&) { if (auto s = selfOf()) removeObject(s); });
-  if (key == "setFillColor" || key == "setStrokeColor") {
-    bool isFill = key == "setFillColor";
-    return fn([selfOf, colorArgs, isFill](const Args& a) {
-      auto s = selfOf();
-      if (!s) return;
-      Paint p;
-      Color c;
-      if (a.size() >= 2 && a[1].isTable()) {
-        if (!paintFromValue(a[1], p)) return;
-      } else if (colorFromNumbers(colorArgs(a), c)) {
-        p.type = Paint::Type::Solid;
-        p.color = c;
-      } else {
-        return;
-      }
-      isFill ? s->setFill(p) : s->setStroke(p);
-    });
-  }
-  if (key == "toFront") return fn([selfOf](const Args&) { if (auto s = selfOf()) s->toFront(); });
-  if (key == "toBack") return fn([selfOf](const Args&) { if (auto s = selfOf()) s->toBack(); });
-  if (key == "addEventListener" || key == "removeEventListener") {
-    bool add = key == "addEventListener";
-    return fn([selfOf, add](const Args& a) {
-      auto s = selfOf();
-      if (!s || a.size() < 2) return;
-      Value l = a.size() >= 3 ? a[2] : Value(s);
-      add ? s->addEventListener(a[1].asString(), l) : s->removeEventListener(a[1].asString(), l);
-    });
-  }
-  if (key == "dispatchEvent")
-    return fn([selfOf](const Args& a) -> Value {
-      auto s = selfOf();
-      if (!s || a.size() < 2 || !a[1].isTable()) return Value();
-      return s->dispatchEvent(a[1].table());
-    });
-  if (key == "insert" && o.isGroup())
-    return fn([selfOf](const Args& a) {
-      auto g = std::dynamic_pointer_cast<Group>(selfOf());
-      if (!g) return;
-      if (a.size() >= 3 && a[1].isNumber() && a[2].isObject()) g->insertAt(a[1].asInt(), a[2].obj());
-      else if (a.size() >= 2 && a[1].isObject()) g->insert(a[1].obj());
-    });
-  return Value();
-}
-
-bool DisplayObject::getNative(std::string_view k, Value& out) const {
-  if (k.empty()) return false;
-  switch (k[0]) {
-    case 'x':
-      if (k == "x") return out = x_, true;
-      if (k == "xScale") return out = xScale_, true;
-      break;
-    case 'y':
-      if (k == "y") return out = y_, true;
-      if (k == "yScale") return out = yScale_, true;
-      break;
-    case 'r':
-      if (k == "rotation") return out = rotation_, true;
-      break;
-    case 'a':
-      if (k == "alpha") return out = alpha_, true;
-      if (k == "anchorX") return out = anchorX_, true;
-      if (k == "anchorY") return out = anchorY_, true;
-      break;
-    case 'i':
-      if (k == "isVisible") return out = visible_, true;
-      if (k == "isHitTestable") return out = hitTestable_, true;
-      if (getMaskProperty(*this, k, out)) return true;
-      break;
-    case 'w':
-      if (k == "width") return out = width(), true;
-      break;
-    case 'h':
-      if (k == "height") return out = height(), true;
-      break;
-    case 'c':
-      if (k == "contentWidth") return out = contentWidth(), true;
-      if (k == "contentHeight") return out = contentHeight(), true;
-      if (k == "contentBounds") {
-        auto b = contentBounds();
-        out = Table::make({{"xMin", b.xMin}, {"yMin", b.yMin}, {"xMax", b.xMax}, {"yMax", b.yMax}});
-        return true;
-      }
-      break;
-    case 's':
-      if (k == "strokeWidth") return out = strokeWidth_, true;
-      if (k == "strokeDash") return out = strokeDashValue(*this), true;
-      break;
-    case 'b':
-      if (k == "blendMode") return out = blendName(blend_), true;
-      break;
-    case 'm':
-      if (getMaskProperty(*this, k, out)) return true;
-      break;
-    case 'p':
-      if (k == "parent") {
-        auto p = parent();
-        out = p ? Value(ObjRef(p)) : Value();
-        return true;
-      }
-      break;
-  }
-  Value m = methodValue(*this, k);
-  if (!m.isNil()) return out = m, true;
-  return false;
-}
-
-bool DisplayObject::setNative(std::string_view k, const Value& v) {
-  if (k.empty()) return false;
-  auto num = [&](auto setter) {
-    if (v.isNumber()) (this->*setter)(v.asNumber());
-    return true;
-  };
-  switch (k[0]) {
-    case 'x':
-      if (k == "x") return num(&DisplayObject::setX);
-      if (k == "xScale") return num(&DisplayObject::setXScale);
-      break;
-    case 'y':
-      if (k == "y") return num(&DisplayObject::setY);
-      if (k == "yScale") return num(&DisplayObject::setYScale);
-      break;
-    case 'r':
-      if (k == "rotation") return num(&DisplayObject::setRotation);
-      break;
-    case 'a':
-      if (k == "alpha") return num(&DisplayObject::setAlpha);
-      if (k == "anchorX") return num(&DisplayObject::setAnchorX);
-      if (k == "anchorY") return num(&DisplayObject::setAnchorY);
-      break;
-    case 'i':
-      if (k == "isVisible") return setVisible(v.truthy()), true;
-      if (k == "isHitTestable") return setHitTestable(v.truthy()), true;
-      if (setMaskProperty(*this, k, v)) return true;
-      break;
-    case 'm':
-      if (setMaskProperty(*this, k, v)) return true;
-      break;
-    case 'w':
-      if (k == "width") { if (v.isNumber()) setWidth(v.asNumber()); return true; }
-      break;
-    case 'h':
-      if (k == "height") { if (v.isNumber()) setHeight(v.asNumber()); return true; }
-      break;
-    case 'c':
-      if (k == "contentWidth" || k == "contentHeight" || k == "contentBounds") return true;  // read-only
-      break;
-    case 's':
-      if (k == "strokeWidth") return num(&DisplayObject::setStrokeWidth);
-      if (k == "strokeDash") return setStrokeDashValue(*this, v), true;
-      if (k == "stroke") {
-        Paint p;
-        if (paintFromValue(v, p)) setStroke(p);
-        return true;
-      }
-      break;
-    case 'f':
-      if (k == "fill") {
-        Paint p;
-        if (paintFromValue(v, p)) setFill(p);
-        return true;
-      }
-      break;
-    case 'b':
-      if (k == "blendMode") {
-        const std::string& s = v.asString();
-        setBlendMode(s == "add" ? BlendMode::Add : s == "multiply" ? BlendMode::Multiply
-                                                  : s == "screen" ? BlendMode::Screen : BlendMode::Normal);
-        return true;
-      }
-      break;
-    case 'p':
-      if (k == "parent") return true;
-      break;
-  }
-  return false;
-}
-
 Value DisplayObject::get(const Value& key) const {
   if (key.isString()) {
     const std::string& k = key.asString();
@@ -640,10 +423,6 @@ Bounds Group::localBounds() const {
 double Group::width() const { auto b = localBounds(); return b.xMax - b.xMin; }
 double Group::height() const { auto b = localBounds(); return b.yMax - b.yMin; }
 
-bool Group::getNative(std::string_view k, Value& out) const {
-  if (k == "numChildren") return out = numChildren(), true;
-  return DisplayObject::getNative(k, out);
-}
 
 void Container::setWidth(double w) { if (valid_ && w >= 0) { w_ = w; touched(); } }
 void Container::setHeight(double h) { if (valid_ && h >= 0) { h_ = h; touched(); } }
@@ -677,22 +456,6 @@ bool RectObject::containsLocal(double lx, double ly) const {
   auto b = localBounds();
   return lx >= b.xMin && lx <= b.xMax && ly >= b.yMin && ly <= b.yMax;
 }
-bool RectObject::getNative(std::string_view k, Value& out) const {
-  if (k == "cornerRadius" && kind_ == Kind::RoundedRect) return out = corner_, true;
-  if (k == "path") {
-    out = Table::make({{"width", w_}, {"height", h_}, {"radius", corner_}});
-    return true;
-  }
-  return DisplayObject::getNative(k, out);
-}
-bool RectObject::setNative(std::string_view k, const Value& v) {
-  if (k == "cornerRadius" && kind_ == Kind::RoundedRect) {
-    if (v.isNumber()) setCornerRadius(v.asNumber());
-    return true;
-  }
-  return DisplayObject::setNative(k, v);
-}
-
 CircleObject::CircleObject(double r) : DisplayObject(Kind::Circle), r_(std::max(0.0, r)) {
   fill_.type = Paint::Type::Solid;
 }
@@ -706,18 +469,6 @@ bool CircleObject::containsLocal(double lx, double ly) const {
   double cx = (b.xMin + b.xMax) / 2, cy = (b.yMin + b.yMax) / 2;
   return (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy) <= r_ * r_;
 }
-bool CircleObject::getNative(std::string_view k, Value& out) const {
-  if (k == "radius") return out = r_, true;
-  if (k == "path") return out = Table::make({{"radius", r_}}), true;
-  return DisplayObject::getNative(k, out);
-}
-bool CircleObject::setNative(std::string_view k, const Value& v) {
-  if (k == "radius") {
-    if (v.isNumber()) setRadius(v.asNumber());
-    return true;
-  }
-  return DisplayObject::setNative(k, v);
-}
 
 ImageObject::ImageObject(TextureRef tex, SheetFrame src, double w, double h)
     : RectObject(Kind::Image, w, h), tex_(std::move(tex)), src_(src) {}
@@ -730,162 +481,6 @@ Color ImageObject::tint() const {
   if (fill_.type == Paint::Type::Solid) return fill_.color;
   if (fill_.type == Paint::Type::Gradient) return fill_.color;
   return {1, 1, 1, 1};
-}
-
-// ---------------------------------------------------------------------------------------------
-// Sprites
-
-namespace {
-void updateSprites(double now) {
-  auto& v = S().sprites;
-  auto list = v;
-  for (auto& w : list)
-    if (auto s = w.lock()) s->update(now);
-  std::erase_if(v, [](const std::weak_ptr<SpriteObject>& w) { return w.expired(); });
-}
-}  // namespace
-
-SpriteObject::SpriteObject(ImageSheetRef sheet, std::vector<SpriteSequence> seqs)
-    : ImageObject(sheet ? sheet->texture : nullptr, {}, 0, 0), sheet_(std::move(sheet)), seqs_(std::move(seqs)) {
-  kind_ = Kind::Sprite;
-  if (seqs_.empty() && sheet_) {
-    SpriteSequence all;
-    all.name = "default";
-    for (int i = 1; i <= sheet_->numFrames(); ++i) all.frames.push_back(i);
-    seqs_.push_back(all);
-  }
-  showFrame();
-}
-
-int SpriteObject::numFrames() const { return seqs_.empty() ? 0 : static_cast<int>(seqs_[seq_].frames.size()); }
-const std::string& SpriteObject::sequence() const {
-  static const std::string none;
-  return seqs_.empty() ? none : seqs_[seq_].name;
-}
-
-void SpriteObject::showFrame() {
-  if (!sheet_ || seqs_.empty() || seqs_[seq_].frames.empty()) return;
-  int idx = seqs_[seq_].frames[std::clamp(frame_, 1, numFrames()) - 1];
-  if (idx < 1 || idx > sheet_->numFrames()) return;
-  const SheetFrame& f = sheet_->frames[idx - 1];
-  src_ = f;
-  w_ = f.w * sheet_->contentScale;
-  h_ = f.h * sheet_->contentScale;
-  touched();
-}
-
-void SpriteObject::play() {
-  if (!valid_ || playing_ || numFrames() == 0) return;
-  playing_ = true;
-  startMs_ = nowMs() - elapsedAtPause_;
-  auto& s = S();
-  s.sprites.push_back(std::static_pointer_cast<SpriteObject>(shared_from_this()));
-  if (!s.spriteStage) s.spriteStage = addFrameStage(stages::kSprites, "sprites", updateSprites);
-}
-
-void SpriteObject::pause() {
-  if (!playing_) return;
-  playing_ = false;
-  elapsedAtPause_ = nowMs() - startMs_;
-  std::erase_if(S().sprites, [this](const std::weak_ptr<SpriteObject>& w) { return w.lock().get() == this; });
-}
-
-void SpriteObject::setSequence(const std::string& name) {
-  for (size_t i = 0; i < seqs_.size(); ++i)
-    if (seqs_[i].name == name) {
-      pause();
-      seq_ = i;
-      frame_ = 1;
-      loopsDone_ = 0;
-      elapsedAtPause_ = 0;
-      showFrame();
-      return;
-    }
-  logLine("display: sprite has no sequence named \"" + name + "\"");
-}
-
-void SpriteObject::setFrame(int f) {
-  if (numFrames() == 0) return;
-  frame_ = std::clamp(f, 1, numFrames());
-  // Playing continues from the frame shown.
-  const auto& sq = seqs_[seq_];
-  double per = sq.time > 0 ? sq.time / numFrames() : 1000.0 / std::max(1, loopConfig().fps);
-  elapsedAtPause_ = (frame_ - 1) * per / timeScale_;
-  if (playing_) startMs_ = nowMs() - elapsedAtPause_;
-  showFrame();
-}
-
-void SpriteObject::update(double now) {
-  if (!playing_ || !valid_ || numFrames() == 0) return;
-  const auto& sq = seqs_[seq_];
-  int n = numFrames();
-  double per = sq.time > 0 ? sq.time / n : 1000.0 / std::max(1, loopConfig().fps);
-  long long step = static_cast<long long>(std::floor((now - startMs_) * timeScale_ / per + 1e-9));
-  bool bounce = sq.loopDirection == SpriteSequence::Direction::Bounce && n > 1;
-  long long cycle = bounce ? 2LL * (n - 1) : n;
-  long long loops = step / cycle;
-  int prevFrame = frame_;
-  bool ended = false;
-  if (sq.loopCount > 0 && loops >= sq.loopCount) {
-    frame_ = bounce ? 1 : n;
-    ended = true;
-  } else {
-    long long pos = step % cycle;
-    frame_ = static_cast<int>(bounce && pos >= n ? cycle - pos + 1 : pos + 1);
-  }
-  if (frame_ != prevFrame) showFrame();
-  auto self = shared_from_this();
-  auto send = [&](const char* phase) {
-    dispatchEvent(Table::make({{"name", "sprite"}, {"phase", phase}}));
-  };
-  if (loops > loopsDone_ && !ended) {
-    loopsDone_ = static_cast<int>(loops);
-    send("loop");
-  } else if (frame_ != prevFrame) {
-    send("next");
-  }
-  if (ended) {
-    pause();
-    elapsedAtPause_ = 0;
-    loopsDone_ = 0;
-    send("ended");
-  }
-}
-
-bool SpriteObject::getNative(std::string_view k, Value& out) const {
-  if (k == "frame") return out = frame_, true;
-  if (k == "numFrames") return out = numFrames(), true;
-  if (k == "isPlaying") return out = playing_, true;
-  if (k == "sequence") return out = sequence(), true;
-  if (k == "timeScale") return out = timeScale_, true;
-  if (k == "play" || k == "pause" || k == "setSequence" || k == "setFrame") {
-    std::weak_ptr<SpriteObject> w = std::static_pointer_cast<SpriteObject>(
-        const_cast<SpriteObject*>(this)->shared_from_this());
-    std::string which(k);
-    out = fn([w, which](const Args& a) {
-      auto s = w.lock();
-      if (!s) return;
-      if (which == "play") s->play();
-      else if (which == "pause") s->pause();
-      else if (which == "setSequence" && a.size() >= 2) s->setSequence(a[1].asString());
-      else if (which == "setFrame" && a.size() >= 2) s->setFrame(a[1].asInt());
-    });
-    return true;
-  }
-  return ImageObject::getNative(k, out);
-}
-bool SpriteObject::setNative(std::string_view k, const Value& v) {
-  if (k == "timeScale") {
-    if (v.isNumber()) setTimeScale(v.asNumber());
-    return true;
-  }
-  if (k == "frame" || k == "numFrames" || k == "isPlaying" || k == "sequence") return true;
-  return ImageObject::setNative(k, v);
-}
-void SpriteObject::onRemoved() {
-  pause();
-  tex_.reset();
-  sheet_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -962,23 +557,6 @@ bool TextObject::holdsImage() const {
 void TextObject::dropImages() const {
   for (auto& sl : imgs_) sl = ImageSlot{};
   listed_ = false;
-}
-
-bool TextObject::getNative(std::string_view k, Value& out) const {
-  if (k == "text") return out = opt_.text, true;
-  if (k == "size") return out = opt_.fontSize, true;
-  return DisplayObject::getNative(k, out);
-}
-bool TextObject::setNative(std::string_view k, const Value& v) {
-  if (k == "text") {
-    setText(v.isNumber() ? numberToText(v.asNumber()) : v.asString());
-    return true;
-  }
-  if (k == "size") {
-    if (v.isNumber()) setFontSize(v.asNumber());
-    return true;
-  }
-  return DisplayObject::setNative(k, v);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1129,199 +707,6 @@ void resetDisplay() {
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) defaultRemove(*it);
   S().sprites.clear();
   setFocus(nullptr, -1);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Builders
-
-namespace {
-template <class T>
-std::shared_ptr<T> place(const GroupRef& parent, std::shared_ptr<T> o) {
-  GroupRef g = parent ? parent : stage();
-  if (!g->insert(o)) logLine("display: could not insert a new object into its group");
-  return o;
-}
-}  // namespace
-
-GroupRef newGroup(const GroupRef& parent) {
-  auto g = std::make_shared<Group>();
-  g->setAnchorX(0);
-  g->setAnchorY(0);
-  return place(parent, g);
-}
-
-std::shared_ptr<Container> newContainer(const GroupRef& parent, double w, double h) {
-  return place(parent, std::make_shared<Container>(std::max(0.0, w), std::max(0.0, h)));
-}
-
-std::shared_ptr<RectObject> newRect(const GroupRef& parent, double x, double y, double w, double h) {
-  auto r = std::make_shared<RectObject>(Kind::Rect, std::max(0.0, w), std::max(0.0, h));
-  r->setPosition(x, y);
-  return place(parent, r);
-}
-
-std::shared_ptr<RectObject> newRoundedRect(const GroupRef& parent, double x, double y, double w, double h,
-                                           double cornerRadius) {
-  auto r = std::make_shared<RectObject>(Kind::RoundedRect, std::max(0.0, w), std::max(0.0, h),
-                                        std::max(0.0, cornerRadius));
-  r->setPosition(x, y);
-  return place(parent, r);
-}
-
-std::shared_ptr<CircleObject> newCircle(const GroupRef& parent, double x, double y, double r) {
-  auto c = std::make_shared<CircleObject>(r);
-  c->setPosition(x, y);
-  return place(parent, c);
-}
-
-std::shared_ptr<ImageObject> newImage(const GroupRef& parent, const std::string& file, Dir dir, double x, double y) {
-  auto tex = loadTexture(file, dir);
-  if (!tex) return nullptr;
-  auto im = std::make_shared<ImageObject>(tex, SheetFrame{0, 0, tex->pixelW, tex->pixelH}, tex->contentWidth(),
-                                          tex->contentHeight());
-  im->setPosition(x, y);
-  return place(parent, im);
-}
-
-std::shared_ptr<ImageObject> newImageRect(const GroupRef& parent, const std::string& file, Dir dir, double w,
-                                          double h) {
-  auto tex = loadTexture(file, dir);
-  if (!tex) return nullptr;
-  auto im = std::make_shared<ImageObject>(tex, SheetFrame{0, 0, tex->pixelW, tex->pixelH}, std::max(0.0, w),
-                                          std::max(0.0, h));
-  return place(parent, im);
-}
-
-std::shared_ptr<ImageObject> newImage(const GroupRef& parent, const ImageSheetRef& sheet, int frame) {
-  if (!sheet || frame < 1 || frame > sheet->numFrames()) {
-    logLine("display: no such frame in the image sheet: " + std::to_string(frame));
-    return nullptr;
-  }
-  const auto& f = sheet->frames[frame - 1];
-  return place(parent, std::make_shared<ImageObject>(sheet->texture, f, f.w * sheet->contentScale,
-                                                     f.h * sheet->contentScale));
-}
-
-std::shared_ptr<ImageObject> newImageRect(const GroupRef& parent, const ImageSheetRef& sheet, int frame, double w,
-                                          double h) {
-  if (!sheet || frame < 1 || frame > sheet->numFrames()) {
-    logLine("display: no such frame in the image sheet: " + std::to_string(frame));
-    return nullptr;
-  }
-  return place(parent, std::make_shared<ImageObject>(sheet->texture, sheet->frames[frame - 1], std::max(0.0, w),
-                                                     std::max(0.0, h)));
-}
-
-ImageSheetRef newImageSheet(const std::string& file, Dir dir, const TableRef& options) {
-  auto tex = loadTexture(file, dir);
-  if (!tex) return nullptr;
-  auto sh = std::make_shared<ImageSheet>();
-  sh->texture = tex;
-  TableRef o = options ? options : Table::make();
-  // Frame rectangles are given in the 1x file's pixels; an "@2x" file scales them.
-  double pxPerUnit = tex->contentScale > 0 ? 1 / tex->contentScale : 1;
-  double sheetW = o->num("sheetContentWidth", 0);
-  if (sheetW > 0) pxPerUnit = tex->pixelW / sheetW;
-  auto px = [&](double v) { return static_cast<int>(std::lround(v * pxPerUnit)); };
-  if (auto frames = o->sub("frames")) {
-    for (auto& f : frames->listPart()) {
-      if (!f.isTable()) continue;
-      auto& t = *f.table();
-      sh->frames.push_back({px(t.num("x")), px(t.num("y")), px(t.num("width")), px(t.num("height"))});
-    }
-  } else {
-    int fw = px(o->num("width")), fh = px(o->num("height"));
-    int n = static_cast<int>(o->num("numFrames"));
-    if (fw <= 0 || fh <= 0) {
-      logLine("display: image sheet options need a frame width and height: " + file);
-      return nullptr;
-    }
-    int cols = std::max(1, tex->pixelW / fw), rows = std::max(1, tex->pixelH / fh);
-    if (n <= 0) n = cols * rows;
-    for (int i = 0; i < n && i < cols * rows; ++i) sh->frames.push_back({(i % cols) * fw, (i / cols) * fh, fw, fh});
-  }
-  for (auto& f : sh->frames) {
-    f.w = std::clamp(f.w, 0, tex->pixelW);
-    f.h = std::clamp(f.h, 0, tex->pixelH);
-    f.x = std::clamp(f.x, 0, tex->pixelW - f.w);
-    f.y = std::clamp(f.y, 0, tex->pixelH - f.h);
-  }
-  if (sh->frames.empty()) {
-    logLine("display: image sheet has no frames: " + file);
-    return nullptr;
-  }
-  sh->contentScale = 1 / pxPerUnit;
-  return sh;
-}
-
-std::shared_ptr<SpriteObject> newSprite(const GroupRef& parent, const ImageSheetRef& sheet, const Value& data) {
-  if (!sheet) {
-    logLine("display: a sprite needs an image sheet");
-    return nullptr;
-  }
-  std::vector<SpriteSequence> seqs;
-  auto readSeq = [&](const Table& t) {
-    SpriteSequence s;
-    s.name = t.str("name", "default");
-    if (auto fr = t.sub("frames")) {
-      for (auto& f : fr->listPart()) s.frames.push_back(f.asInt());
-    } else {
-      int start = static_cast<int>(t.num("start", 1)), count = static_cast<int>(t.num("count", sheet->numFrames()));
-      for (int i = 0; i < count; ++i) s.frames.push_back(start + i);
-    }
-    std::erase_if(s.frames, [&](int f) { return f < 1 || f > sheet->numFrames(); });
-    s.time = t.num("time", 0);
-    s.loopCount = static_cast<int>(t.num("loopCount", 0));
-    if (t.str("loopDirection") == "bounce") s.loopDirection = SpriteSequence::Direction::Bounce;
-    if (!s.frames.empty()) seqs.push_back(s);
-  };
-  if (data.isTable()) {
-    auto& t = *data.table();
-    if (t.length() > 0 && t.get(1).isTable()) {
-      for (auto& e : t.listPart())
-        if (e.isTable()) readSeq(*e.table());
-    } else {
-      readSeq(t);
-    }
-  }
-  return place(parent, std::make_shared<SpriteObject>(sheet, seqs));
-}
-
-std::shared_ptr<TextObject> newText(const GroupRef& parent, const TextOptions& o) {
-  return place(parent, std::make_shared<TextObject>(Kind::Text, o));
-}
-std::shared_ptr<TextObject> newEmbossedText(const GroupRef& parent, const TextOptions& o) {
-  return place(parent, std::make_shared<TextObject>(Kind::EmbossedText, o));
-}
-
-TextOptions textOptionsFrom(const TableRef& t) {
-  TextOptions o;
-  if (!t) return o;
-  Value tx = t->get("text");
-  o.text = tx.isNumber() ? numberToText(tx.asNumber()) : tx.asString();
-  o.x = t->num("x");
-  o.y = t->num("y");
-  o.width = t->num("width");
-  o.height = t->num("height");
-  o.font = t->str("font");
-  o.fontSize = t->num("fontSize", 24);
-  if (!(o.fontSize > 0)) o.fontSize = 24;
-  o.align = t->str("align", "left");
-  return o;
-}
-
-std::shared_ptr<LineObject> newLine(const GroupRef& parent, double x1, double y1, double x2, double y2) {
-  return place(parent, std::make_shared<LineObject>(x1, y1, x2, y2));
-}
-
-std::shared_ptr<PolygonObject> newPolygon(const GroupRef& parent, double x, double y, const std::vector<double>& flat) {
-  if (flat.size() < 6) {
-    logLine("display: a polygon needs at least three points");
-    return nullptr;
-  }
-  auto p = std::make_shared<PolygonObject>(flat);
-  p->setPosition(x, y);
-  return place(parent, p);
 }
 
 }  // namespace engine

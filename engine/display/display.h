@@ -76,6 +76,8 @@ enum class Kind {
 const char* kindName(Kind k);
 
 class Group;
+template <class T>
+class PropertyTable;  // engine/display/properties.h
 using GroupRef = std::shared_ptr<Group>;
 struct StrokeDash;  // engine/display/dash.h
 struct Mask;        // engine/display/mask.h
@@ -211,6 +213,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   }
   virtual bool getNative(std::string_view key, Value& out) const;
   virtual bool setNative(std::string_view key, const Value& v);
+  static const PropertyTable<DisplayObject>& properties();
   virtual void onFillChanged() {}
   virtual void onRemoved() {}
 
@@ -260,6 +263,7 @@ class Group : public DisplayObject {
   friend class DisplayObject;
   friend void defaultRemove(const ObjRef& obj);
   bool getNative(std::string_view key, Value& out) const override;
+  static const PropertyTable<Group>& properties();
   std::vector<ObjRef> children_;
 };
 
@@ -310,6 +314,7 @@ class RectObject : public DisplayObject {
 
  protected:
   bool getNative(std::string_view key, Value& out) const override;
+  static const PropertyTable<RectObject>& properties();
   bool setNative(std::string_view key, const Value& v) override;
   double w_, h_, corner_;
 };
@@ -328,6 +333,7 @@ class CircleObject : public DisplayObject {
 
  protected:
   bool getNative(std::string_view key, Value& out) const override;
+  static const PropertyTable<CircleObject>& properties();
   bool setNative(std::string_view key, const Value& v) override;
   double r_;
 };
@@ -388,6 +394,7 @@ class SpriteObject : public ImageObject {
 
  protected:
   bool getNative(std::string_view key, Value& out) const override;
+  static const PropertyTable<SpriteObject>& properties();
   bool setNative(std::string_view key, const Value& v) override;
   void onRemoved() override;
   void showFrame();
@@ -445,6 +452,7 @@ class TextObject : public DisplayObject {
 
  protected:
   bool getNative(std::string_view key, Value& out) const override;
+  static const PropertyTable<TextObject>& properties();
   bool setNative(std::string_view key, const Value& v) override;
   void onRemoved() override { dropImages(); }
   void measure() const;

@@ -2,6 +2,8 @@
 // modes, and the frame stage that advances every playing emitter.
 #include "engine/display/emitter.h"
 
+#include "engine/display/properties.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -293,11 +295,17 @@ double EmitterObject::height() const {
   return b.yMax - b.yMin;
 }
 
+const PropertyTable<EmitterObject>& EmitterObject::properties() {
+  using O = EmitterObject;
+  static const PropertyTable<O> t{{
+      {"state", [](const O& o, Value& out) { return out = Value(o.state()), true; }},
+      {"particleCount", [](const O& o, Value& out) { return out = Value(o.particleCount()), true; }},
+      {"maxParticles", [](const O& o, Value& out) { return out = Value(o.p_.maxParticles), true; }},
+  }};
+  return t;
+}
 bool EmitterObject::getNative(std::string_view key, Value& out) const {
-  if (key == "state") return out = Value(state()), true;
-  if (key == "particleCount") return out = Value(particleCount()), true;
-  if (key == "maxParticles") return out = Value(p_.maxParticles), true;
-  return DisplayObject::getNative(key, out);
+  return properties().get(*this, key, out) || DisplayObject::getNative(key, out);
 }
 
 EmitterRef newEmitter(const GroupRef& parent, const TableRef& params, uint64_t seed) {

@@ -103,6 +103,7 @@ class EmitterObject : public DisplayObject {
 
  protected:
   bool getNative(std::string_view key, Value& out) const override;
+  static const PropertyTable<EmitterObject>& properties();
   void onRemoved() override;
 
  private:

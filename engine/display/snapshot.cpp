@@ -2,6 +2,8 @@
 // picture and its blurred copy, and atomic PNG files.
 #include "engine/display/snapshot.h"
 
+#include "engine/display/properties.h"
+
 #include <SDL2/SDL_image.h>
 #include <unistd.h>
 
@@ -44,9 +46,14 @@ void SnapshotObject::onRemoved() {
   raw_ = nullptr;
 }
 
+const PropertyTable<SnapshotObject>& SnapshotObject::properties() {
+  static const PropertyTable<SnapshotObject> t{{
+      {"group", [](const SnapshotObject& o, Value& out) { return out = Value(ObjRef(o.group_)), true; }},
+  }};
+  return t;
+}
 bool SnapshotObject::getNative(std::string_view k, Value& out) const {
-  if (k == "group") return out = Value(ObjRef(group_)), true;
-  return ImageObject::getNative(k, out);
+  return properties().get(*this, k, out) || ImageObject::getNative(k, out);
 }
 
 bool SnapshotObject::invalidate() {

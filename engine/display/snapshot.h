@@ -37,6 +37,7 @@ class SnapshotObject : public ImageObject {
 
  protected:
   bool getNative(std::string_view key, Value& out) const override;
+  static const PropertyTable<SnapshotObject>& properties();
   void onRemoved() override;
 
  private:

@@ -1,6 +1,8 @@
 // The scroll view: drag, elastic ends, momentum and timed scrolls, all on the loop's clock.
 #include "engine/ui/scrollview.h"
 
+#include "engine/display/properties.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -435,56 +437,69 @@ void ScrollView::onRemoved() {
   Container::onRemoved();
 }
 
+namespace {
+std::optional<double> numberIn(const Value& v) {
+  if (v.isNumber()) return v.asNumber();
+  return std::nullopt;
+}
+}  // namespace
+
+// The view's methods by name, called on it: the view comes first.
+const PropertyTable<ScrollView>& ScrollView::properties() {
+  using O = ScrollView;
+  static const PropertyTable<O> t{{
+      {"insert", [](const O& o, Value& out) {
+         return out = methodOf(o, [](O& s, const Args& a) -> Value {
+                  if (arg(a, 1).isNumber() && arg(a, 2).isObject()) return s.insertAt(a[1].asInt(), a[2].obj());
+                  if (arg(a, 1).isObject()) return s.insert(a[1].obj());
+                  logLine("scrollView.insert: no display object given");
+                  return false;
+                }, true),
+                true;
+       }},
+      {"scrollToPosition", [](const O& o, Value& out) {
+         return out = methodOf(o, [](O& s, const Args& a) {
+                  TableRef p = arg(a, 1).isTable() ? a[1].table() : Table::make();
+                  s.scrollToPosition(numberIn(p->get("x")), numberIn(p->get("y")), p->num("time", kDefaultScrollMs),
+                                     p->get("onComplete"));
+                }, true),
+                true;
+       }},
+      {"scrollTo", [](const O& o, Value& out) {
+         return out = methodOf(o, [](O& s, const Args& a) -> Value {
+                  TableRef p = arg(a, 2).isTable() ? a[2].table() : Table::make();
+                  return s.scrollTo(arg(a, 1).asString(), p->num("time", kDefaultScrollMs), p->get("onComplete"));
+                }, true),
+                true;
+       }},
+      {"getContentPosition", [](const O& o, Value& out) {
+         return out = methodOf(o, [](O& s, const Args&) -> Value {
+                  auto [x, y] = s.getContentPosition();
+                  return Table::make({{"x", x}, {"y", y}});
+                }, true),
+                true;
+       }},
+      {"takeFocus", [](const O& o, Value& out) {
+         return out = methodOf(o, [](O& s, const Args& a) {
+                  if (arg(a, 1).isTable()) s.takeFocus(a[1].table());
+                }, true),
+                true;
+       }},
+      {"getView", [](const O& o, Value& out) {
+         return out = methodOf(o, [](O& s, const Args&) { return Value(ObjRef(s.content())); }, true), true;
+       }},
+      {"setScrollWidth", [](const O& o, Value& out) {
+         return out = methodOf(o, [](O& s, const Args& a) { s.setScrollWidth(arg(a, 1).asNumber()); }, true), true;
+       }},
+      {"setScrollHeight", [](const O& o, Value& out) {
+         return out = methodOf(o, [](O& s, const Args& a) { s.setScrollHeight(arg(a, 1).asNumber()); }, true), true;
+       }},
+  }};
+  return t;
+}
+
 bool ScrollView::getNative(std::string_view key, Value& out) const {
-  std::weak_ptr<ScrollView> weak =
-      std::static_pointer_cast<ScrollView>(const_cast<ScrollView*>(this)->shared_from_this());
-  auto method = [&](auto body) {
-    out = Value(fn([weak, body](const Args& a) -> Value {
-      auto self = weak.lock();
-      if (!self || !self->isValid()) return Value();
-      return body(*self, a);
-    }));
-    return true;
-  };
-  auto num = [](const Value& v) -> std::optional<double> {
-    if (v.isNumber()) return v.asNumber();
-    return std::nullopt;
-  };
-  // Called as methods: the view comes first.
-  if (key == "insert")
-    return method([](ScrollView& s, const Args& a) -> Value {
-      if (arg(a, 1).isNumber() && arg(a, 2).isObject()) return s.insertAt(a[1].asInt(), a[2].obj());
-      if (arg(a, 1).isObject()) return s.insert(a[1].obj());
-      logLine("scrollView.insert: no display object given");
-      return false;
-    });
-  if (key == "scrollToPosition")
-    return method([num](ScrollView& s, const Args& a) -> Value {
-      TableRef p = arg(a, 1).isTable() ? a[1].table() : Table::make();
-      s.scrollToPosition(num(p->get("x")), num(p->get("y")), p->num("time", kDefaultScrollMs), p->get("onComplete"));
-      return Value();
-    });
-  if (key == "scrollTo")
-    return method([](ScrollView& s, const Args& a) -> Value {
-      TableRef p = arg(a, 2).isTable() ? a[2].table() : Table::make();
-      return s.scrollTo(arg(a, 1).asString(), p->num("time", kDefaultScrollMs), p->get("onComplete"));
-    });
-  if (key == "getContentPosition")
-    return method([](ScrollView& s, const Args&) -> Value {
-      auto [x, y] = s.getContentPosition();
-      return Table::make({{"x", x}, {"y", y}});
-    });
-  if (key == "takeFocus")
-    return method([](ScrollView& s, const Args& a) -> Value {
-      if (arg(a, 1).isTable()) s.takeFocus(a[1].table());
-      return Value();
-    });
-  if (key == "getView") return method([](ScrollView& s, const Args&) -> Value { return Value(ObjRef(s.content())); });
-  if (key == "setScrollWidth")
-    return method([](ScrollView& s, const Args& a) -> Value { s.setScrollWidth(arg(a, 1).asNumber()); return Value(); });
-  if (key == "setScrollHeight")
-    return method([](ScrollView& s, const Args& a) -> Value { s.setScrollHeight(arg(a, 1).asNumber()); return Value(); });
-  return Container::getNative(key, out);
+  return properties().get(*this, key, out) || Container::getNative(key, out);
 }
 
 }  // namespace engine

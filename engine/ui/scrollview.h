@@ -113,6 +113,7 @@ class ScrollView : public Container {
 
  protected:
   bool getNative(std::string_view key, Value& out) const override;
+  static const PropertyTable<ScrollView>& properties();
   void onRemoved() override;
 
  private:

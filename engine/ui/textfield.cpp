@@ -2,6 +2,8 @@
 // keyboard focus, typed text from the window or from tests, and the "userInput" events.
 #include "engine/ui/textfield.h"
 
+#include "engine/display/properties.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -301,72 +303,72 @@ void TextField::setHeight(double h) {
   layout();
 }
 
+namespace {
+// A text setting by name: text or a number; nil empties it; anything else is refused aloud.
+bool textOf(const char* what, const Value& v, std::string& out) {
+  if (v.isString() || v.isNumber()) return out = v.isString() ? v.asString() : v.toString(), true;
+  if (v.isNil()) return out.clear(), true;
+  logLine(std::string("textfield: ") + what + " must be text, not " + v.typeName());
+  return false;
+}
+template <void (TextField::*Set)(const std::string&)>
+bool textSetter(TextField& f, const Value& v, const char* what) {
+  std::string s;
+  if (textOf(what, v, s)) (f.*Set)(s);
+  return true;
+}
+}  // namespace
+
+const PropertyTable<TextField>& TextField::properties() {
+  using O = TextField;
+  static const PropertyTable<O> t{{
+      {"text", [](const O& o, Value& out) { return out = o.text_, true; },
+       [](O& o, const Value& v) { return textSetter<&O::setText>(o, v, "text"); }},
+      {"placeholder", [](const O& o, Value& out) { return out = o.placeholder_, true; },
+       [](O& o, const Value& v) { return textSetter<&O::setPlaceholder>(o, v, "placeholder"); }},
+      // A font name, or a font record {font or name, size}; nil is the system font.
+      {"font", [](const O& o, Value& out) { return out = o.font_, true; },
+       [](O& o, const Value& v) {
+         if (v.isString()) {
+           o.setFont(v.asString());
+         } else if (v.isTable()) {
+           auto& r = *v.table();
+           o.setFont(r.str("font", r.str("name", o.font_)));
+           if (r.get("size").isNumber()) o.setFontSize(r.num("size"));
+         } else if (v.isNil()) {
+           o.setFont(kSystemFont);
+         } else {
+           logLine(std::string("textfield: font must be a font name or a font record, not ") + v.typeName());
+         }
+         return true;
+       }},
+      {"size", [](const O& o, Value& out) { return out = o.fontSize_, true; },
+       [](O& o, const Value& v) {
+         if (v.isNumber()) o.setFontSize(v.asNumber());
+         else logLine("textfield: size must be a number");
+         return true;
+       }},
+      {"isSecure", [](const O& o, Value& out) { return out = o.secure_, true; },
+       [](O& o, const Value& v) { return o.setSecure(v.truthy()), true; }},
+      {"inputType", [](const O& o, Value& out) { return out = o.inputType_, true; },
+       [](O& o, const Value& v) { return textSetter<&O::setInputType>(o, v, "inputType"); }},
+      {"align", [](const O& o, Value& out) { return out = o.align_, true; },
+       [](O& o, const Value& v) { return textSetter<&O::setAlign>(o, v, "align"); }},
+      {"hasBackground", [](const O& o, Value& out) { return out = o.background_, true; },
+       [](O& o, const Value& v) { return o.setHasBackground(v.truthy()), true; }},
+      {"resizeFontToFitHeight", [](const O& o, Value& out) {
+         return out = methodOf(o, [](O& f, const Args&) { f.resizeFontToFitHeight(); }), true;
+       }},
+  }};
+  return t;
+}
+
 bool TextField::getNative(std::string_view k, Value& out) const {
-  if (k == "text") return out = text_, true;
-  if (k == "placeholder") return out = placeholder_, true;
-  if (k == "font") return out = font_, true;
-  if (k == "size") return out = fontSize_, true;
-  if (k == "isSecure") return out = secure_, true;
-  if (k == "inputType") return out = inputType_, true;
-  if (k == "align") return out = align_, true;
-  if (k == "hasBackground") return out = background_, true;
-  if (k == "resizeFontToFitHeight") {
-    std::weak_ptr<DisplayObject> w = const_cast<TextField*>(this)->weak_from_this();
-    out = fn([w] {
-      if (auto f = asTextField(w.lock())) f->resizeFontToFitHeight();
-    });
-    return true;
-  }
-  return Container::getNative(k, out);
+  return properties().get(*this, k, out) || Container::getNative(k, out);
 }
 
 bool TextField::setNative(std::string_view k, const Value& v) {
-  auto textOf = [&](const char* what, std::string& out) {
-    if (v.isString() || v.isNumber()) return out = v.isString() ? v.asString() : v.toString(), true;
-    if (v.isNil()) return out.clear(), true;
-    logLine(std::string("textfield: ") + what + " must be text, not " + v.typeName());
-    return false;
-  };
-  std::string s;
-  if (k == "text") {
-    if (textOf("text", s)) setText(s);
-    return true;
-  }
-  if (k == "placeholder") {
-    if (textOf("placeholder", s)) setPlaceholder(s);
-    return true;
-  }
-  if (k == "font") {
-    if (v.isString()) {
-      setFont(v.asString());
-    } else if (v.isTable()) {
-      auto& t = *v.table();
-      std::string name = t.str("font", t.str("name", font_));
-      setFont(name);
-      if (t.get("size").isNumber()) setFontSize(t.num("size"));
-    } else if (v.isNil()) {
-      setFont(kSystemFont);
-    } else {
-      logLine(std::string("textfield: font must be a font name or a font record, not ") + v.typeName());
-    }
-    return true;
-  }
-  if (k == "size") {
-    if (v.isNumber()) setFontSize(v.asNumber());
-    else logLine("textfield: size must be a number");
-    return true;
-  }
-  if (k == "isSecure") return setSecure(v.truthy()), true;
-  if (k == "hasBackground") return setHasBackground(v.truthy()), true;
-  if (k == "inputType") {
-    if (textOf("inputType", s)) setInputType(s);
-    return true;
-  }
-  if (k == "align") {
-    if (textOf("align", s)) setAlign(s);
-    return true;
-  }
-  return Container::setNative(k, v);
+  return properties().set(*this, k, v) || Container::setNative(k, v);
 }
 
 void TextField::onRemoved() {

@@ -77,6 +77,7 @@ class TextField : public Container {
 
  protected:
   bool getNative(std::string_view key, Value& out) const override;
+  static const PropertyTable<TextField>& properties();
   bool setNative(std::string_view key, const Value& v) override;
   void onRemoved() override;
 

@@ -29,6 +29,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/core/value.h"
 
@@ -91,6 +92,26 @@ template <>
 struct Read<engine::FnRef> {
   static engine::FnRef get(const Value& v, const engine::FnRef& def) { return v.isFunction() ? v.fn() : def; }
 };
+// A display object of a kind (a group, an image...): null for other values and other kinds.
+template <class T>
+struct Read<std::shared_ptr<T>, std::enable_if_t<!std::is_same_v<T, engine::Table> && !std::is_same_v<T, engine::Function> &&
+                                                 !std::is_same_v<T, engine::DisplayObject>>> {
+  static std::shared_ptr<T> get(const Value& v, const std::shared_ptr<T>& def) {
+    if (!v.isObject()) return def;
+    auto o = std::dynamic_pointer_cast<T>(v.obj());
+    return o ? o : def;
+  }
+};
+// A list of texts: the list part of a table, each entry as text; empty for other values.
+template <>
+struct Read<std::vector<std::string>> {
+  static std::vector<std::string> get(const Value& v, std::vector<std::string> def) {
+    if (!v.isTable()) return def;
+    std::vector<std::string> out;
+    for (const Value& e : v.table()->listPart()) out.push_back(e.toString());
+    return out;
+  }
+};
 template <class T>
 struct Read<std::optional<T>> {
   static std::optional<T> get(const Value& v, const std::optional<T>& def) {
@@ -149,7 +170,7 @@ Value toValue(T&& r) {
   if constexpr (IsPair<U>::value) {
     return Value(engine::Table::list({toValue(std::forward<T>(r).first), toValue(std::forward<T>(r).second)}));
   } else if constexpr (IsStdFunction<U>::value) {
-    return r ? Value(fn(std::forward<T>(r))) : Value();
+    return r ? Value(bind::fn(std::forward<T>(r))) : Value();
   } else if constexpr (requires { typename U::value_type; r.has_value(); }) {
     return r ? toValue(*std::forward<T>(r)) : Value();
   } else {
@@ -166,10 +187,27 @@ struct Sig<R (*)(P...)> {
 };
 template <class R, class... P>
 struct Sig<R(P...)> : Sig<R (*)(P...)> {};
+// A lambda's call operator: its own parameters.
 template <class C, class R, class... P>
 struct Sig<R (C::*)(P...) const> : Sig<R (*)(P...)> {};
 template <class C, class R, class... P>
 struct Sig<R (C::*)(P...)> : Sig<R (*)(P...)> {};
+
+// A method of a handle class: the object comes first, read by Read<C> (a colon call's self).
+template <class M>
+struct MethodSig;
+template <class C, class R, class... P>
+struct MethodSig<R (C::*)(P...) const> {
+  using result = R;
+  using params = std::tuple<C, P...>;
+};
+template <class C, class R, class... P>
+struct MethodSig<R (C::*)(P...)> {
+  using result = R;
+  using params = std::tuple<C, P...>;
+};
+template <class F>
+using SigOf = std::conditional_t<std::is_member_function_pointer_v<std::decay_t<F>>, MethodSig<std::decay_t<F>>, Sig<std::decay_t<F>>>;
 template <class R, class... P>
 struct Sig<std::function<R(P...)>> : Sig<R (*)(P...)> {};
 
@@ -178,7 +216,7 @@ auto readAll(const Args& a, std::index_sequence<I...>, const Defaults& defs) {
   constexpr size_t n = sizeof...(I);
   constexpr size_t nd = std::tuple_size_v<Defaults>;
   static_assert(nd <= n, "more defaults than parameters");
-  auto one = [&]<size_t K>(std::integral_constant<size_t, K>) {
+  [[maybe_unused]] auto one = [&]<size_t K>(std::integral_constant<size_t, K>) {
     using P = std::tuple_element_t<K, Params>;
     using H = HeldT<P>;
     if constexpr (isRest<P>) {
@@ -193,21 +231,45 @@ auto readAll(const Args& a, std::index_sequence<I...>, const Defaults& defs) {
   return std::tuple<HeldT<std::tuple_element_t<I, Params>>...>{one(std::integral_constant<size_t, I>{})...};
 }
 
-// A function value made of a typed callable (a function or a lambda that is not generic) and
-// the defaults of its last parameters.
+// A function value made of a typed callable (a function, a lambda that is not generic, or a
+// method of a handle class, whose object comes first) and the defaults of its last parameters.
 template <class F, class... D>
 engine::FnRef fn(F&& f, D&&... defaults) {
-  using S = Sig<std::decay_t<F>>;
+  using S = SigOf<F>;
   using Params = typename S::params;
   using R = typename S::result;
   return engine::fn([f = std::forward<F>(f), defs = std::make_tuple(std::forward<D>(defaults)...)](const Args& a) -> Value {
     auto held = readAll<Params>(a, std::make_index_sequence<std::tuple_size_v<Params>>{}, defs);
+    auto call = [&](auto&... p) -> decltype(auto) { return std::invoke(f, p...); };
     if constexpr (std::is_void_v<R>) {
-      std::apply(f, held);
+      std::apply(call, held);
       return Value();
     } else {
-      return toValue(std::apply(f, held));
+      return toValue(std::apply(call, held));
     }
+  });
+}
+
+// A function of a library called on its table (lib:f(...)): the table that comes first is
+// passed over and the rest go to the typed function.
+template <class F, class... D>
+engine::FnRef onTable(F&& f, D&&... defaults) {
+  engine::FnRef typed = bind::fn(std::forward<F>(f), std::forward<D>(defaults)...);
+  return engine::fn([typed](const Args& a) { return typed->call(a.empty() ? a : Args(a.begin() + 1, a.end())); });
+}
+
+// A method put on one display object: called as obj:m(...) or obj.m(...), the typed function
+// gets the object first and the arguments after it; nil once the object is removed.
+template <class T>
+engine::FnRef method(const std::shared_ptr<T>& obj, engine::FnRef typed) {
+  std::weak_ptr<T> weak = obj;
+  return engine::fn([weak, typed](const Args& a) -> Value {
+    auto self = weak.lock();
+    if (!self || !self->isValid()) return Value();
+    const bool colon = !a.empty() && a[0].isObject() && a[0].obj() == self;
+    Args call{Value(engine::ObjRef(self))};
+    call.insert(call.end(), a.begin() + (colon ? 1 : 0), a.end());
+    return typed->call(call);
   });
 }
 
@@ -217,8 +279,9 @@ struct Entry {
   Value value;
 };
 
-// Puts a module's list into its table.
-inline void add(const engine::TableRef& t, std::initializer_list<Entry> entries) {
+// Puts a module's list into its table (or onto an object, by its own set).
+template <class T>
+void add(const std::shared_ptr<T>& t, std::initializer_list<Entry> entries) {
   for (const Entry& e : entries) t->set(e.name, e.value);
 }
 

@@ -2,6 +2,8 @@
 // typed view and the table's methods always agree.
 #include "mirn2/core/cc.h"
 
+#include "mirn2/core/bind.h"
+
 #include <cctype>
 
 #include "engine/core/log.h"
@@ -22,42 +24,30 @@ std::string lower(std::string_view s) {
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
+Value optNum(std::optional<int> v) { return v ? Value(*v) : Value(); }
+std::vector<std::string> textsOf(const Args& a) {
+  std::vector<std::string> out;
+  for (const Value& v : a) out.push_back(v.toString());
+  return out;
+}
 // Whether a mask holds a bit: the arithmetic test the filter bits are defined by.
 bool holds(long long mask, long long bit) { return mask % (2 * bit) >= bit; }
 
-std::vector<std::string> namesFrom(const Args& a, size_t from) {
-  std::vector<std::string> out;
-  for (size_t i = from; i < a.size(); ++i) out.push_back(a[i].toString());
-  return out;
-}
-using engine::arg;
-Calculator self(const Args& a) {
-  TableRef t = arg(a, 0).isTable() ? arg(a, 0).table() : nullptr;
-  return t ? Calculator(t) : Calculator();
-}
-Value optNum(std::optional<int> v) { return v ? Value(*v) : Value(); }
-
 void installMethods(const TableRef& t) {
-  t->set("addName", engine::fn([](const Args& a) { return self(a).addName(arg(a, 1).toString()); }));
-  t->set("addNames", engine::fn([](const Args& a) { self(a).addNames(namesFrom(a, 1)); }));
-  t->set("configureCollision", engine::fn([](const Args& a) {
-           return self(a).configureCollision(arg(a, 1).toString(), arg(a, 2).toString());
-         }));
-  t->set("collidesWith", engine::fn([](const Args& a) {
-           std::vector<std::string> others;
-           if (arg(a, 2).isTable())
-             for (const Value& v : arg(a, 2).table()->listPart()) others.push_back(v.toString());
-           self(a).collidesWith(arg(a, 1).toString(), others);
-         }));
-  t->set("collidesWith_legacy", engine::fn([](const Args& a) {
-           self(a).collidesWith(arg(a, 1).toString(), namesFrom(a, 2));
-         }));
-  t->set("getCategoryBits", engine::fn([](const Args& a) { return optNum(self(a).getCategoryBits(arg(a, 1).toString())); }));
-  t->set("getMaskBits", engine::fn([](const Args& a) { return optNum(self(a).getMaskBits(arg(a, 1).toString())); }));
-  t->set("getCollisionFilter", engine::fn([](const Args& a) {
-           return Value(self(a).getCollisionFilter(arg(a, 1).toString()));
-         }));
-  t->set("dump", engine::fn([](const Args& a) { self(a).dump(); }));
+  bind::add(t, {
+      {"addName", bind::fn(&Calculator::addName)},
+      // addNames(name, name, ...) by name: any number of names.
+      {"addNames", bind::fn([](Calculator c, const Args& names) { c.addNames(textsOf(names)); })},
+      {"configureCollision", bind::fn(&Calculator::configureCollision)},
+      {"collidesWith", bind::fn(&Calculator::collidesWith)},
+      {"collidesWith_legacy", bind::fn([](Calculator c, const std::string& name, const Args& others) {
+         c.collidesWith(name, textsOf(others));
+       })},
+      {"getCategoryBits", bind::fn(&Calculator::getCategoryBits)},
+      {"getMaskBits", bind::fn(&Calculator::getMaskBits)},
+      {"getCollisionFilter", bind::fn(&Calculator::getCollisionFilter)},
+      {"dump", bind::fn(&Calculator::dump)},
+  });
 }
 }  // namespace
 
@@ -159,7 +149,7 @@ TableRef newCalculator() { return Calculator().table(); }
 TableRef moduleTable() {
   static TableRef t = [] {
     auto m = Table::make();
-    m->set("newCalculator", engine::fn([] { return Value(newCalculator()); }));
+    m->set("newCalculator", bind::fn(newCalculator));
     return m;
   }();
   return t;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/value.h"
+#include "mirn2/core/bind.h"
 
 namespace mirn::cc {
 
@@ -46,3 +47,12 @@ engine::TableRef newCalculator();
 engine::TableRef moduleTable();
 
 }  // namespace mirn::cc
+
+// A calculator's methods by name take the calculator table first (a colon call); anything else
+// is a new, empty calculator.
+template <>
+struct mirn::bind::Read<mirn::cc::Calculator> {
+  static mirn::cc::Calculator get(const engine::Value& v, const mirn::cc::Calculator&) {
+    return v.isTable() ? mirn::cc::Calculator(v.table()) : mirn::cc::Calculator();
+  }
+};

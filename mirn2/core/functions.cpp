@@ -1,6 +1,8 @@
 // Event bus and global helpers over the runtime dispatcher and the loop's timers.
 #include "mirn2/core/functions.h"
 
+#include "mirn2/core/bind.h"
+
 #include <cmath>
 
 #include "engine/display/display.h"
@@ -90,48 +92,48 @@ bool unrequire(const std::string& path) {
 void trace(const Value&, int) {}
 
 namespace {
+// Names of the ignore list: each entry of a list as text.
+std::vector<std::string> namesOf(const TableRef& list) {
+  std::vector<std::string> names;
+  if (list)
+    for (auto& v : list->listPart()) names.push_back(v.toString());
+  return names;
+}
+
 const bool reg = engine::registerModule("mirn2/core/functions", [] {
   auto t = Table::make();
-  auto def = [&](const char* name, engine::FnRef f) {
-    t->set(name, Value(f));
-    setGlobal(name, Value(f));
-  };
-  def("post", engine::fn([](const Args& a) {
-    post(a.size() > 0 ? a[0].toString() : std::string(), a.size() > 1 ? a[1].table() : nullptr,
-         a.size() > 2 ? a[2].asInt(0) : 0);
-  }));
-  def("listen", engine::fn([](const Args& a) {
-    if (a.size() > 1) listen(a[0].toString(), a[1]);
-  }));
-  def("ignore", engine::fn([](const Args& a) {
-    if (a.size() > 1) ignore(a[0].toString(), a[1]);
-  }));
-  def("ignoreList", engine::fn([](const Args& a) {
-    if (a.size() < 2 || !a[0].isTable()) return;
-    std::vector<std::string> names;
-    for (auto& v : a[0].table()->listPart()) names.push_back(v.toString());
-    ignoreList(names, a[1]);
-  }));
-  def("autoIgnore", engine::fn([](const Args& a) {
-    return a.size() > 1 ? autoIgnore(a[0].toString(), a[1]) : false;
-  }));
-  def("nextFrame", engine::fn([](const Args& a) {
-    if (!a.empty()) nextFrame(a[0], a.size() > 1 && !a[1].isNil() ? a[1].asNumber(1) : 1.0);
-  }));
-  def("fnn", engine::fn([](const Args& a) {
-    for (auto& v : a)
-      if (!v.isNil()) return v;
-    return Value();
-  }));
-  def("round", engine::fn([](const Args& a) {
-    double v = a.empty() ? 0 : a[0].asNumber();
-    return a.size() > 1 && !a[1].isNil() ? round(v, a[1].asNumber()) : round(v);
-  }));
-  def("removeListeners", engine::fn([](const Args& a) {
-    if (!a.empty()) removeListeners(a[0]);
-  }));
-  def("unrequire", engine::fn([](const Args& a) { return unrequire(a.empty() ? "" : a[0].toString()); }));
-  def("trace", engine::fn([](const Args&) {}));
+  // By name, the listener helpers do nothing (autoIgnore answers false) without their object.
+  for (const bind::Entry& e : {
+           bind::Entry{"post", bind::fn(post)},
+           bind::Entry{"listen", bind::fn([](const std::string& name, const Value& listener) {
+                         if (!listener.isNil()) listen(name, listener);
+                       })},
+           bind::Entry{"ignore", bind::fn([](const std::string& name, const Value& listener) {
+                         if (!listener.isNil()) ignore(name, listener);
+                       })},
+           bind::Entry{"ignoreList", bind::fn([](const TableRef& names, const Value& obj) {
+                         if (names && !obj.isNil()) ignoreList(namesOf(names), obj);
+                       })},
+           bind::Entry{"autoIgnore", bind::fn([](const std::string& name, const Value& obj) {
+                         return !obj.isNil() && autoIgnore(name, obj);
+                       })},
+           bind::Entry{"nextFrame", bind::fn([](const Value& func, double delay) {
+                         if (!func.isNil()) nextFrame(func, delay);
+                       }, kNextFrameDelay)},
+           bind::Entry{"fnn", bind::fn([](const Args& values) {
+                         for (auto& v : values)
+                           if (!v.isNil()) return v;
+                         return Value();
+                       })},
+           // round(v) or round(v, places): a nil second argument is the first form.
+           bind::Entry{"round", bind::fn([](double v, const std::optional<double>& n) { return n ? round(v, *n) : round(v); })},
+           bind::Entry{"removeListeners", bind::fn(removeListeners)},
+           bind::Entry{"unrequire", bind::fn(unrequire)},
+           bind::Entry{"trace", bind::fn(trace)},
+       }) {
+    t->set(e.name, e.value);
+    setGlobal(e.name, e.value);
+  }
   return Value(t);
 });
 }  // namespace

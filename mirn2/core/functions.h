@@ -26,8 +26,9 @@ void ignoreList(const std::vector<std::string>& names, const engine::Value& obj)
 // returns true; otherwise false and nothing changes.
 bool autoIgnore(const std::string& name, const engine::Value& obj);
 // Calls func (with the timer event) once, delay ms later; never inside this call.
-void nextFrame(const engine::Value& func, double delay = 1);
-void nextFrame(std::function<void()> func, double delay = 1);
+inline constexpr double kNextFrameDelay = 1;  // ms: the next frame's timer pass
+void nextFrame(const engine::Value& func, double delay = kNextFrameDelay);
+void nextFrame(std::function<void()> func, double delay = kNextFrameDelay);
 
 // The first argument that is not nil (false counts as a value); nil when none.
 engine::Value fnn(std::initializer_list<engine::Value> values);

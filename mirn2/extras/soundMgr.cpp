@@ -1,6 +1,8 @@
 // The sound manager: records, channel ranges, volumes, mute and the "onSound" listener.
 #include "mirn2/extras/soundMgr.h"
 
+#include "mirn2/core/bind.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -137,15 +139,6 @@ void computeLayout() {
 }
 
 using engine::arg;
-std::string text(const Args& a, size_t i) {
-  Value v = arg(a, i);
-  return v.isString() || v.isNumber() ? v.toString() : std::string();
-}
-TableRef tableArg(const Args& a, size_t i) {
-  Value v = arg(a, i);
-  return v.isTable() ? v.table() : nullptr;
-}
-
 }  // namespace
 
 TableRef Record::toTable() const {
@@ -451,31 +444,29 @@ bool muted() { return S().isMuted; }
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("add", engine::fn([](const Args& a) { return Value(add(text(a, 0), text(a, 1), tableArg(a, 2))); }));
-  t->set("addEffect", engine::fn([](const Args& a) { addEffect(text(a, 0), text(a, 1), tableArg(a, 2)); }));
-  t->set("addVoice", engine::fn([](const Args& a) { addVoice(text(a, 0), text(a, 1), tableArg(a, 2)); }));
-  t->set("addMusic", engine::fn([](const Args& a) { addMusic(text(a, 0), text(a, 1), tableArg(a, 2)); }));
-  t->set("load", engine::fn([](const Args& a) { return load(text(a, 0)); }));
-  t->set("release", engine::fn([](const Args& a) { return release(text(a, 0), arg(a, 1) == Value(true)); }));
-  t->set("releaseAll", engine::fn([](const Args& a) { releaseAll(text(a, 0), arg(a, 1) == Value(true)); }));
-  t->set("removeAll", engine::fn([] { removeAll(); }));
-  t->set("stopAll", engine::fn([](const Args& a) { stopAll(text(a, 0)); }));
-  t->set("stop", engine::fn([](const Args& a) { return stop(text(a, 0), text(a, 1), arg(a, 2).truthy()); }));
-  t->set("rewind", engine::fn([](const Args& a) { return rewind(text(a, 0), text(a, 1)); }));
-  t->set("mute", engine::fn([](const Args& a) {
-    Value ft = arg(a, 1);
-    mute(arg(a, 0).truthy(), ft.isNumber() ? std::optional<double>(ft.asNumber()) : std::nullopt);
-  }));
-  t->set("setVolume", engine::fn([](const Args& a) { setVolume(arg(a, 0).asNumber(1), text(a, 1)); }));
-  t->set("enableSFX", engine::fn([](const Args& a) { enableSFX(arg(a, 0).truthy()); }));
-  t->set("enableVoice", engine::fn([](const Args& a) { enableVoice(arg(a, 0).truthy()); }));
-  t->set("enableMusic", engine::fn([](const Args& a) { enableMusic(arg(a, 0).truthy()); }));
-  t->set("setMaxChannels",
-         engine::fn([](const Args& a) { setMaxChannels(arg(a, 0).asInt(4), arg(a, 1).asInt(4)); }));
-  t->set("setMaxMusicChannels", engine::fn([](const Args& a) { setMaxMusicChannels(arg(a, 0).asInt(0)); }));
-  t->set("setDebugLevel", engine::fn([](const Args& a) { setDebugLevel(arg(a, 0).asInt(0)); }));
-  t->set("dump", engine::fn([](const Args& a) { dump(text(a, 0)); }));
-  t->set("stopListener", engine::fn([] { stopListener(); }));
+  bind::add(t, {
+      {"add", bind::fn(add)},
+      {"addEffect", bind::fn(addEffect)},
+      {"addVoice", bind::fn(addVoice)},
+      {"addMusic", bind::fn(addMusic)},
+      {"load", bind::fn(load)},
+      {"release", bind::fn(release)},
+      {"releaseAll", bind::fn(releaseAll)},
+      {"removeAll", bind::fn(removeAll)},
+      {"stopAll", bind::fn(stopAll)},
+      {"stop", bind::fn(stop)},
+      {"rewind", bind::fn(rewind)},
+      {"mute", bind::fn(mute)},
+      {"setVolume", bind::fn(setVolume, kFullVolume, std::string())},
+      {"enableSFX", bind::fn(enableSFX)},
+      {"enableVoice", bind::fn(enableVoice)},
+      {"enableMusic", bind::fn(enableMusic)},
+      {"setMaxChannels", bind::fn(setMaxChannels, kDefaultChannels, kDefaultChannels)},
+      {"setMaxMusicChannels", bind::fn(setMaxMusicChannels)},
+      {"setDebugLevel", bind::fn(setDebugLevel)},
+      {"dump", bind::fn(dump)},
+      {"stopListener", bind::fn(stopListener)},
+  });
   return t;
 }
 

@@ -72,11 +72,13 @@ Value stop(const std::string& name, const std::string& soundType = {}, bool noRe
 // sound still counts as playing (so a music or voice start is still refused while it plays).
 Value rewind(const std::string& name, const std::string& soundType = {});
 void mute(bool isMuted = false, std::optional<double> fadeTime = std::nullopt);
-void setVolume(double volume = 1, const std::string& volType = {});
+inline constexpr double kFullVolume = 1;
+void setVolume(double volume = kFullVolume, const std::string& volType = {});
 void enableSFX(bool enable);
 void enableVoice(bool enable);
 void enableMusic(bool enable);
-void setMaxChannels(int music = 4, int voice = 4);
+inline constexpr int kDefaultChannels = 4;  // music and voice channels each
+void setMaxChannels(int music = kDefaultChannels, int voice = kDefaultChannels);
 void setMaxMusicChannels(int max);
 void setDebugLevel(int level = 0);
 void dump(const std::string& name = {});

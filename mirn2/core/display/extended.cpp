@@ -2,6 +2,8 @@
 // parameters), body, automatic listeners, behaviours.
 #include "mirn2/core/display/extended.h"
 
+#include "mirn2/core/bind.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -368,45 +370,23 @@ ObjRef newSprite(const GroupRef& group, double x, double y, const std::string& i
 
 // ---- Value interface -------------------------------------------------------------------------
 
-namespace {
-using engine::arg;
-GroupRef groupArg(const Args& a, size_t i) { return asGroup(arg(a, i)); }
-TableRef tableArg(const Args& a, size_t i) { return arg(a, i).isTable() ? arg(a, i).table() : nullptr; }
-Value objValue(const ObjRef& o) { return o ? Value(o) : Value(); }
-}  // namespace
-
 TableRef moduleTable() {
   static TableRef t = [] {
     auto m = Table::make();
-    m->set("newRect", engine::fn([](const Args& a) {
-             return objValue(newRect(groupArg(a, 0), arg(a, 1).asNumber(), arg(a, 2).asNumber(), tableArg(a, 3),
-                                     tableArg(a, 4), tableArg(a, 5)));
-           }));
-    m->set("newCircle", engine::fn([](const Args& a) {
-             return objValue(newCircle(groupArg(a, 0), arg(a, 1).asNumber(), arg(a, 2).asNumber(), tableArg(a, 3),
-                                       tableArg(a, 4), tableArg(a, 5)));
-           }));
-    m->set("newImage", engine::fn([](const Args& a) {
-             return objValue(newImage(groupArg(a, 0), arg(a, 1).asNumber(), arg(a, 2).asNumber(),
-                                      arg(a, 3).toString(), tableArg(a, 4), tableArg(a, 5), tableArg(a, 6)));
-           }));
-    m->set("newImageRect", engine::fn([](const Args& a) {
-             return objValue(newImageRect(groupArg(a, 0), arg(a, 1).asNumber(), arg(a, 2).asNumber(),
-                                          arg(a, 3).toString(), tableArg(a, 4), tableArg(a, 5), tableArg(a, 6)));
-           }));
-    m->set("newSprite", engine::fn([](const Args& a) {
-             return objValue(newSprite(groupArg(a, 0), arg(a, 1).asNumber(), arg(a, 2).asNumber(),
-                                       arg(a, 3).toString(), arg(a, 4), tableArg(a, 5), tableArg(a, 6),
-                                       tableArg(a, 7)));
-           }));
-    m->set("addBody", engine::fn([](const Args& a) {
-             ObjRef o = arg(a, 0).isObject() ? arg(a, 0).obj() : nullptr;
-             std::string file = arg(a, 2).isString() ? arg(a, 2).asString() : std::string();
-             addBody(o, tableArg(a, 1), file);
-           }));
-    m->set("getDPP", engine::fn([](const Args& a) { return getDPP(arg(a, 0).toString()); }));
-    m->set("setDPP", engine::fn([](const Args& a) { setDPP(arg(a, 0).toString(), arg(a, 1)); }));
-    m->set("listDPP", engine::fn([] { listDPP(); }));
+    bind::add(m, {
+        {"newRect", bind::fn(newRect)},
+        {"newCircle", bind::fn(newCircle)},
+        {"newImage", bind::fn(newImage)},
+        {"newImageRect", bind::fn(newImageRect)},
+        {"newSprite", bind::fn(newSprite)},
+        // By name the shape file must be a text, and nothing is answered.
+        {"addBody", bind::fn([](const ObjRef& o, const TableRef& params, const Value& file) {
+           addBody(o, params, file.isString() ? file.asString() : std::string());
+         })},
+        {"getDPP", bind::fn(getDPP)},
+        {"setDPP", bind::fn(setDPP)},
+        {"listDPP", bind::fn(listDPP)},
+    });
     return m;
   }();
   return t;

@@ -1,6 +1,8 @@
 // Decorated lines. Dashes and dots are whole: one that would reach the end point is left out.
 #include "mirn2/core/display/lines.h"
 
+#include "mirn2/core/bind.h"
+
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "mirn2/core/extensions/display.h"
@@ -231,31 +233,18 @@ GroupRef arrow2(const GroupRef& group, double sx, double sy, double angle, doubl
 TableRef linesModuleTable() {
   static TableRef t = [] {
     auto m = Table::make();
-    auto n = [](const Args& a, size_t i, double def = 0) { return i < a.size() ? a[i].asNumber(def) : def; };
-    auto at = [](const Args& a, size_t i) { return i < a.size() ? a[i] : Value(); };
-    auto lineFn = engine::fn([=](const Args& a) {
-      return Value(ObjRef(line(asGroup(at(a, 0)), n(a, 1), n(a, 2), n(a, 3), n(a, 4), tableOr(at(a, 5)))));
+    using PointsLine = GroupRef (*)(const GroupRef&, const Value&, const TableRef&);
+    Value lineFn = bind::fn(line), line2Fn = bind::fn(line2);
+    bind::add(m, {
+        {"line", lineFn},
+        {"newLine", lineFn},
+        {"line2", line2Fn},
+        {"newAngleLine", line2Fn},
+        {"newPointsLine", bind::fn(static_cast<PointsLine>(newPointsLine))},
+        {"arrowhead", bind::fn(arrowhead, kArrowheadSize, kArrowheadSize, TableRef())},
+        {"arrow", bind::fn(arrow)},
+        {"arrow2", bind::fn(arrow2)},
     });
-    auto line2Fn = engine::fn([=](const Args& a) {
-      return Value(ObjRef(line2(asGroup(at(a, 0)), n(a, 1), n(a, 2), n(a, 3), n(a, 4), tableOr(at(a, 5)))));
-    });
-    m->set("line", lineFn);
-    m->set("newLine", lineFn);
-    m->set("line2", line2Fn);
-    m->set("newAngleLine", line2Fn);
-    m->set("newPointsLine", engine::fn([=](const Args& a) {
-             return Value(ObjRef(newPointsLine(asGroup(at(a, 0)), at(a, 1), tableOr(at(a, 2)))));
-           }));
-    m->set("arrowhead", engine::fn([=](const Args& a) {
-             return Value(ObjRef(arrowhead(asGroup(at(a, 0)), n(a, 1), n(a, 2), n(a, 3, 40), n(a, 4, 40),
-                                           tableOr(at(a, 5)))));
-           }));
-    m->set("arrow", engine::fn([=](const Args& a) {
-             return Value(ObjRef(arrow(asGroup(at(a, 0)), n(a, 1), n(a, 2), n(a, 3), n(a, 4), tableOr(at(a, 5)))));
-           }));
-    m->set("arrow2", engine::fn([=](const Args& a) {
-             return Value(ObjRef(arrow2(asGroup(at(a, 0)), n(a, 1), n(a, 2), n(a, 3), n(a, 4), tableOr(at(a, 5)))));
-           }));
     return m;
   }();
   return t;

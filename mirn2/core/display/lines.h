@@ -39,8 +39,10 @@ std::shared_ptr<engine::LineObject> polyline(const engine::GroupRef& group, cons
                                              double width, const engine::Color& color);
 // A closed triangle outline; visualParams may hold color/fill, w and rotation (a kit angle:
 // the head then turns about the middle of its base, placed at x, y).
-std::shared_ptr<engine::LineObject> arrowhead(const engine::GroupRef& group, double x, double y, double width = 40,
-                                              double height = 40, const engine::TableRef& visualParams = nullptr);
+inline constexpr double kArrowheadSize = 40;
+std::shared_ptr<engine::LineObject> arrowhead(const engine::GroupRef& group, double x, double y,
+                                              double width = kArrowheadSize, double height = kArrowheadSize,
+                                              const engine::TableRef& visualParams = nullptr);
 // A shaft from start to end with an arrowhead whose base sits on the end. Keeps head, angle,
 // vx, vy, cx, cy.
 engine::GroupRef arrow(const engine::GroupRef& group, double startX, double startY, double endX, double endY,

@@ -1,6 +1,8 @@
 // Scene swipe over the engine's scene manager.
 #include "mirn2/core/extensions/composer.h"
 
+#include "mirn2/core/bind.h"
+
 #include <cmath>
 #include <map>
 
@@ -138,18 +140,11 @@ Links linksOf(const std::string& sceneName) {
 
 TableRef moduleTable() {
   TableRef t = library("composer");
-  t->set("initSwipe", engine::fn([](const Args& a) {
-           std::vector<std::string> names;
-           if (auto l = engine::arg(a, 0).table())
-             for (auto& v : l->listPart()) names.push_back(v.toString());
-           initSwipe(names, engine::arg(a, 1).table());
-         }));
-  t->set("createSwipe", engine::fn([](const Args& a) {
-           Value g = engine::arg(a, 0);
-           auto group = g.isObject() ? std::dynamic_pointer_cast<engine::Group>(g.obj()) : nullptr;
-           return Value(createSwipe(group, engine::arg(a, 1).table()));
-         }));
-  t->set("enableSwipe", engine::fn([](const Args& a) { enableSwipe(engine::arg(a, 0).truthy()); }));
+  bind::add(t, {
+      {"initSwipe", bind::fn(initSwipe)},
+      {"createSwipe", bind::fn(createSwipe)},
+      {"enableSwipe", bind::fn(enableSwipe)},
+  });
   return t;
 }
 

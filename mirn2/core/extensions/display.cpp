@@ -2,6 +2,8 @@
 // whichever module made it, and the bounds and edge helpers.
 #include "mirn2/core/extensions/display.h"
 
+#include "mirn2/core/bind.h"
+
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/modules.h"
@@ -79,42 +81,39 @@ double getObjectVCenter(const ObjRef& o) { return getObjectTop(o) + o->contentHe
 std::pair<double, double> getObjectCenter(const ObjRef& o) { return {getObjectHCenter(o), getObjectVCenter(o)}; }
 
 namespace {
-using engine::arg;
-ObjRef objArg(const Args& a, size_t i) { return arg(a, i).isObject() ? arg(a, i).obj() : nullptr; }
-
-// An edge helper over Values: nil for anything that is not a display object.
+// An edge helper by name: nil for anything that is not a display object.
 template <double (*F)(const ObjRef&)>
-engine::FnRef edge() {
-  return engine::fn([](const Args& a) -> Value {
-    ObjRef o = objArg(a, 0);
-    if (!o) return Value();
-    return F(o);
-  });
+Value edgeOf(const ObjRef& o) {
+  return o ? Value(F(o)) : Value();
 }
+using PointInRect = bool (*)(const Value&, const Value&);
+using IsValid = bool (*)(const Value&);
 }  // namespace
 
 TableRef extensionsTable() {
   static TableRef t = [] {
     auto m = Table::make();
-    m->set("isValid", engine::fn([](const Args& a) { return isValid(arg(a, 0)); }));
-    m->set("removeWithDelay", engine::fn([](const Args& a) {
-             removeWithDelay(objArg(a, 0), arg(a, 1).isNumber() ? arg(a, 1).asNumber() : 1);
-           }));
-    m->set("pointInRect", engine::fn([](const Args& a) { return pointInRect(arg(a, 0), arg(a, 1)); }));
-    m->set("overlaps", engine::fn([](const Args& a) { return overlaps(objArg(a, 0), objArg(a, 1)); }));
-    m->set("getObjectLeft", edge<getObjectLeft>());
-    m->set("getObjectRight", edge<getObjectRight>());
-    m->set("getObjectTop", edge<getObjectTop>());
-    m->set("getObjectBottom", edge<getObjectBottom>());
-    m->set("getObjectHCenter", edge<getObjectHCenter>());
-    m->set("getObjectVCenter", edge<getObjectVCenter>());
-    m->set("getObjectCenter", engine::fn([](const Args& a) -> Value {
-             ObjRef o = objArg(a, 0);
-             if (!o) return Value();
-             auto [cx, cy] = getObjectCenter(o);
-             auto r = Table::make({{1, cx}, {2, cy}, {"n", 2}});
-             return Value(r);
-           }));
+    bind::add(m, {
+        {"isValid", bind::fn(static_cast<IsValid>(isValid))},
+        // By name the delay must be a number; anything else is the default.
+        {"removeWithDelay", bind::fn([](const ObjRef& o, const Value& delay) {
+           removeWithDelay(o, delay.isNumber() ? delay.asNumber() : kRemoveDelay);
+         })},
+        {"pointInRect", bind::fn(static_cast<PointInRect>(pointInRect))},
+        {"overlaps", bind::fn(overlaps)},
+        {"getObjectLeft", bind::fn(edgeOf<getObjectLeft>)},
+        {"getObjectRight", bind::fn(edgeOf<getObjectRight>)},
+        {"getObjectTop", bind::fn(edgeOf<getObjectTop>)},
+        {"getObjectBottom", bind::fn(edgeOf<getObjectBottom>)},
+        {"getObjectHCenter", bind::fn(edgeOf<getObjectHCenter>)},
+        {"getObjectVCenter", bind::fn(edgeOf<getObjectVCenter>)},
+        // The centre by name: a list of x and y with its count.
+        {"getObjectCenter", bind::fn([](const ObjRef& o) -> Value {
+           if (!o) return Value();
+           auto [cx, cy] = getObjectCenter(o);
+           return Value(Table::make({{1, cx}, {2, cy}, {"n", 2}}));
+         })},
+    });
     return m;
   }();
   return t;

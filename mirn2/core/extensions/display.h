@@ -20,7 +20,8 @@ engine::GroupRef asGroup(const engine::Value& v);
 bool isValid(const engine::Value& obj);
 bool isValid(const engine::ObjRef& obj);
 // Removes obj with the platform's removal from a one-shot timer, delay ms from now.
-void removeWithDelay(const engine::ObjRef& obj, double delayMs = 1);
+inline constexpr double kRemoveDelay = 1;  // ms
+void removeWithDelay(const engine::ObjRef& obj, double delayMs = kRemoveDelay);
 // point's x and y within obj's content bounds, edges included; false for an absent object.
 bool pointInRect(double px, double py, const engine::ObjRef& obj);
 bool pointInRect(const engine::Value& point, const engine::Value& obj);

@@ -108,33 +108,29 @@ std::string cleanFileName(const std::string& name) {
 }
 
 namespace {
-std::string argText(const Args& a, size_t i) {
-  if (i >= a.size() || a[i].isNil()) return "";
-  return a[i].isString() ? a[i].asString() : a[i].toString();
-}
-Dir argDir(const Args& a, size_t i) { return dirFromValue(i < a.size() ? a[i] : Value()); }
-
 const bool reg = engine::registerModule("mirn2/core/extensions/io", [] {
   auto lib = library("io");
   loadedPlatform() = engine::device().platformName;
-  lib->set("repairPath", engine::fn([](const Args& a) { return repairPath(argText(a, 0)); }));
-  lib->set("exists", engine::fn([](const Args& a) { return exists(argText(a, 0), argDir(a, 1)); }));
-  lib->set("cleanFileName", engine::fn([](const Args& a) { return cleanFileName(argText(a, 0)); }));
+  bind::add(lib, {
+      {"repairPath", bind::fn(repairPath)},
+      {"exists", bind::fn(exists)},
+      {"cleanFileName", bind::fn(cleanFileName)},
+  });
   // These may exist already in the file library; the first definition stays.
-  auto once = [&](const char* name, engine::FnRef f) {
-    if (lib->has(name)) engine::logLine(std::string("ERROR! io.") + name + "() exists already");
-    else lib->set(name, Value(f));
-  };
-  once("readFile", engine::fn([](const Args& a) {
-    auto t = readFile(argText(a, 0), argDir(a, 1));
-    return t ? Value(*t) : Value();
-  }));
-  once("writeFile", engine::fn([](const Args& a) { writeFile(argText(a, 0), argText(a, 1), argDir(a, 2)); }));
-  once("appendFile", engine::fn([](const Args& a) {
-    return appendFile(argText(a, 0), argText(a, 1), argDir(a, 2)) ? Value() : Value(false);
-  }));
-  once("readFileTable", engine::fn([](const Args& a) { return readFileTable(argText(a, 0), argDir(a, 1)); }));
-  once("mkdir", engine::fn([](const Args& a) { return mkdir(argText(a, 0), argDir(a, 1)) ? Value(true) : Value(); }));
+  for (const bind::Entry& e : {
+           bind::Entry{"readFile", bind::fn(readFile)},
+           bind::Entry{"writeFile", bind::fn(writeFile)},
+           // By name, a good append answers nothing and a failed one false.
+           bind::Entry{"appendFile", bind::fn([](const std::string& data, const std::string& name, Dir base) {
+                         return appendFile(data, name, base) ? Value() : Value(false);
+                       })},
+           bind::Entry{"readFileTable", bind::fn(readFileTable)},
+           // By name, a made folder answers true and a failure nothing.
+           bind::Entry{"mkdir", bind::fn([](const std::string& name, Dir base) { return mkdir(name, base) ? Value(true) : Value(); })},
+       }) {
+    if (lib->has(e.name)) engine::logLine(std::string("ERROR! io.") + e.name + "() exists already");
+    else lib->set(e.name, e.value);
+  }
   return Value(lib);
 });
 }  // namespace

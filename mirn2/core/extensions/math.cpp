@@ -6,6 +6,7 @@
 
 #include "engine/display/display.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::math {
@@ -83,35 +84,32 @@ double smooth(double a, double b, double t) {
 }
 
 namespace {
-double num(const Args& a, size_t i, double def = 0) { return i < a.size() && !a[i].isNil() ? a[i].asNumber(def) : def; }
-std::optional<double> bound(const Args& a, size_t i) {
-  return i < a.size() && !a[i].isNil() ? std::optional<double>(a[i].asNumber()) : std::nullopt;
-}
-
 const bool reg = engine::registerModule("mirn2/core/extensions/math", [] {
   auto lib = library("math");
-  lib->set("isOdd", engine::fn([](const Args& a) { return isOdd(num(a, 0)); }));
-  lib->set("isEven", engine::fn([](const Args& a) { return isEven(num(a, 0)); }));
-  lib->set("normRot", engine::fn([](const Args& a) {
-    if (!a.empty() && a[0].isTable()) {
-      normRot(a[0].table());
-      return Value();
-    }
-    if (!a.empty() && a[0].isObject()) {
-      if (const auto& o = a[0].obj(); o && o->isValid()) o->setRotation(normRot(o->rotation()));
-      return Value();
-    }
-    return Value(normRot(num(a, 0)));
-  }));
-  lib->set("haversine_dist", engine::fn([](const Args& a) {
-    return haversine_dist(num(a, 0), num(a, 1), num(a, 2), num(a, 3), num(a, 4, 6373));
-  }));
-  lib->set("getUID", engine::fn([](const Args& a) { return getUID(static_cast<int>(num(a, 0))); }));
-  lib->set("getUID2", engine::fn([](const Args&) { return getUID2(); }));
-  lib->set("clamp", engine::fn([](const Args& a) { return clamp(num(a, 0), bound(a, 1), bound(a, 2)); }));
-  lib->set("sign", engine::fn([](const Args& a) { return sign(num(a, 0)); }));
-  lib->set("lerp", engine::fn([](const Args& a) { return lerp(num(a, 0), num(a, 1), num(a, 2)); }));
-  lib->set("smooth", engine::fn([](const Args& a) { return smooth(num(a, 0), num(a, 1), num(a, 2)); }));
+  bind::add(lib, {
+      {"isOdd", bind::fn(isOdd)},
+      {"isEven", bind::fn(isEven)},
+      // normRot by name takes a table (normalised in place), a display object (its rotation) or
+      // a number (returned normalised).
+      {"normRot", bind::fn([](const Value& v) -> Value {
+         if (v.isTable()) {
+           normRot(v.table());
+           return Value();
+         }
+         if (v.isObject()) {
+           if (const auto& o = v.obj(); o && o->isValid()) o->setRotation(normRot(o->rotation()));
+           return Value();
+         }
+         return Value(normRot(v.isNil() ? 0.0 : v.asNumber(0)));
+       })},
+      {"haversine_dist", bind::fn(haversine_dist, kEarthRadiusKm)},
+      {"getUID", bind::fn(getUID)},
+      {"getUID2", bind::fn(getUID2)},
+      {"clamp", bind::fn(clamp)},
+      {"sign", bind::fn(sign)},
+      {"lerp", bind::fn(lerp)},
+      {"smooth", bind::fn(smooth)},
+  });
   return Value(lib);
 });
 }  // namespace

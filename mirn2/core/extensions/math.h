@@ -20,7 +20,8 @@ bool isEven(double n);
 double normRot(double v);
 // Wraps the table's rotation field in place.
 void normRot(const engine::TableRef& t);
-double haversine_dist(double lat1, double lng1, double lat2, double lng2, double R = 6373);
+inline constexpr double kEarthRadiusKm = 6373;
+double haversine_dist(double lat1, double lng1, double lat2, double lng2, double R = kEarthRadiusKm);
 std::string getUID(int len);
 std::string getUID2();
 // An absent bound does not limit.

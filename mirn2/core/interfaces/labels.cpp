@@ -1,6 +1,8 @@
 // Labels and label presets.
 #include "mirn2/core/interfaces/labels.h"
 
+#include "mirn2/core/bind.h"
+
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "engine/platform/system.h"
@@ -27,26 +29,14 @@ TableRef& catalog() {
 }
 
 Value list(std::initializer_list<Value> v) { return Value(Table::list(v)); }
-using engine::arg;
 bool isEmbossed(const LabelRef& l) { return l && l->kind() == engine::Kind::EmbossedText; }
 std::string textOf(const Value& v) { return v.isNil() ? std::string() : v.toString(); }
 
 void attachMethods(const LabelRef& l) {
-  std::weak_ptr<engine::TextObject> weak = l;
-  auto method = [&](const char* name, auto body) {
-    l->set(name, Value(engine::fn([weak, body](const Args& a) -> Value {
-             auto self = weak.lock();
-             if (!self || !self->isValid()) return Value();
-             // Called as a method (label:setText(t)) the label comes first.
-             Args rest = (!a.empty() && a[0].isObject() && a[0].obj() == self) ? Args(a.begin() + 1, a.end()) : a;
-             return body(self, rest);
-           })));
-  };
-  method("setText", [](const LabelRef& s, const Args& a) { return Value(setLabelText(s, arg(a, 0))); });
-  method("getText", [](const LabelRef& s, const Args&) { return Value(getLabelText(s)); });
-  method("setFillColors", [](const LabelRef& s, const Args& a) {
-    setFillColors(s, arg(a, 0), arg(a, 1), arg(a, 2));
-    return Value();
+  bind::add(l, {
+      {"setText", bind::method(l, bind::fn(setLabelText))},
+      {"getText", bind::method(l, bind::fn(getLabelText))},
+      {"setFillColors", bind::method(l, bind::fn(setFillColors))},
   });
 }
 
@@ -179,26 +169,15 @@ void setFillColors(const LabelRef& l, const Value& textColor, const Value& highl
 TableRef labelsModuleTable() {
   static TableRef t = [] {
     auto m = Table::make();
-    m->set("labelPresetsCatalog", Value(catalog()));
-    // Called on a table: the first argument is that table.
-    m->set("addLabelPreset", engine::fn([](const Args& a) { addLabelPreset(arg(a, 1).toString(), arg(a, 2).table()); }));
-    m->set("newLabel", engine::fn([](const Args& a) -> Value {
-             return Value(engine::ObjRef(newLabel(arg(a, 1).table(), asGroup(arg(a, 2)))));
-           }));
-    m->set("presetLabel", engine::fn([](const Args& a) -> Value {
-             return Value(engine::ObjRef(
-                 presetLabel(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6).table())));
-           }));
-    m->set("quickLabel", engine::fn([](const Args& a) -> Value {
-             return Value(engine::ObjRef(quickLabel(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3).asNumber(),
-                                                    arg(a, 4).asNumber(), arg(a, 5), arg(a, 6), arg(a, 7), arg(a, 8),
-                                                    arg(a, 9))));
-           }));
-    m->set("quickEmbossedLabel", engine::fn([](const Args& a) -> Value {
-             return Value(engine::ObjRef(quickEmbossedLabel(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3).asNumber(),
-                                                            arg(a, 4).asNumber(), arg(a, 5), arg(a, 6), arg(a, 7),
-                                                            arg(a, 8), arg(a, 9))));
-           }));
+    // Called on the module's table: the first argument is that table.
+    bind::add(m, {
+        {"labelPresetsCatalog", Value(catalog())},
+        {"addLabelPreset", bind::onTable(addLabelPreset)},
+        {"newLabel", bind::onTable(newLabel)},
+        {"presetLabel", bind::onTable(presetLabel)},
+        {"quickLabel", bind::onTable(quickLabel)},
+        {"quickEmbossedLabel", bind::onTable(quickEmbossedLabel)},
+    });
     return m;
   }();
   return t;
