@@ -1,10 +1,11 @@
 // The blur of a whole hd-phone frame (1080 by 1920) beside two careful plain blurs of the same
 // frame: a running-sum box blur (for flat kernels, such as easyBlur's defaults) and a separable
 // Gaussian (for the others), both over premultiplied 8.8 pixels as the engine's is. Then a
-// dialog opening with its soft shadow beside one without, headless on the phone profile. The
+// dialog opening with its soft shadow beside one without, headless on the phone profile (or
+// another with --device). The
 // sides of each pair are interleaved, round by round; medians are printed.
 //
-//   bench_blur_bench [rounds] [--dialog]   --dialog: the dialog part alone
+//   bench_blur_bench [rounds] [--dialog] [--device NAME]   --dialog: the dialog part alone
 //   bench_blur_bench --dump DIR        also writes the blurred frames and dialog screens to DIR
 //   bench_blur_bench --compare A B     the largest difference between two such dumps, file by file
 #include <SDL2/SDL.h>
@@ -269,10 +270,12 @@ int main(int argc, char** argv) {
   int rounds = 15;
   std::string dumpDir;
   bool dialogOnly = false;
+  std::string device = "phone";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--compare" && i + 2 < argc) return compare(argv[i + 1], argv[i + 2]) == 0 ? 0 : 1;
     if (a == "--dialog") dialogOnly = true;
+    else if (a == "--device" && i + 1 < argc) device = argv[++i];
     else if (a == "--dump" && i + 1 < argc) dumpDir = argv[++i];
     else rounds = std::max(3, std::atoi(argv[i]));
   }
@@ -328,7 +331,12 @@ int main(int argc, char** argv) {
   SDL_FreeSurface(frame);
 
   // 2. A dialog opening, with its soft shadow and without: created, then its first frame drawn.
-  setSystem(ContentConfig{}, DeviceProfile{});
+  DeviceProfile dev;
+  if (!findDeviceProfile(device, dev)) {
+    std::fprintf(stderr, "no device profile '%s'\n", device.c_str());
+    return 2;
+  }
+  setSystem(ContentConfig{}, dev);
   if (!render::start({})) return 1;
   mirn::init(Table::make({{"extras", Table::make()}, {"external", Table::make()}}));
   busyPicture();
@@ -349,8 +357,8 @@ int main(int argc, char** argv) {
     open(nullptr, without);
   }
   double ws = plainsdl::median(withShadow), wo = plainsdl::median(without);
-  std::printf("dialog opening (create and first frame), phone: with soft shadow %.2f ms, without %.2f ms (ratio %.2f)\n",
-              ws, wo, ws / wo);
+  std::printf("dialog opening (create and first frame), %s: with soft shadow %.2f ms, without %.2f ms (ratio %.2f)\n",
+              device.c_str(), ws, wo, ws / wo);
   if (!dumpDir.empty()) {
     dialogShots(dumpDir, "");
     render::stop();

@@ -70,8 +70,8 @@ void storeRow(const T* v, float scale, int W, float* k, uint8_t* dst) {
     dst[i] = static_cast<uint8_t>(static_cast<int>(std::min(255.0f, static_cast<float>(v[i]) * k[i] + 0.5f)));
 }
 
-// The horizontal passes: one premultiplied row in, one blurred row out (float, or 8.8
-// rounded). Edge pixels extend `r` beyond each border.
+// The horizontal passes: one premultiplied row in, one blurred row out (float, or 8.8 values
+// rounded to integers). Edge pixels extend `r` beyond each border.
 class RowBlur {
  public:
   RowBlur(int W, int r, double sigma) : W_(W), r_(r), flat_(flatKernel(r, sigma)) {
@@ -80,6 +80,7 @@ class RowBlur {
     if (flat_) {
       sums_.resize(n);
       inv_ = 1.0f / static_cast<float>(2 * r + 1);
+      signedSums_ = (2.0 * r + 1) * 65280 < 2147483648.0;
     } else {
       line_.resize(4 * static_cast<size_t>(W + 2 * r));
       auto w = blurWeights(r, sigma);
@@ -88,7 +89,7 @@ class RowBlur {
   }
 
   void run(const uint16_t* in, float* out) { run<float>(in, out, 0.0f); }
-  void run(const uint16_t* in, uint16_t* out) { run<uint16_t>(in, out, 0.5f); }
+  void run(const uint16_t* in, int32_t* out) { run<int32_t>(in, out, 0.5f); }
 
  private:
   // `half` rounds to the nearest when the output is whole numbers.
@@ -99,7 +100,13 @@ class RowBlur {
       for (size_t i = 0; i < n; ++i) out[i] = static_cast<Out>(in[i]);
     } else if (flat_) {
       box(in);
-      for (size_t i = 0; i < n; ++i) out[i] = static_cast<Out>(static_cast<float>(sums_[i]) * inv_ + half);
+      // From signed integers where the sums fit them: the processor converts those directly.
+      if (signedSums_) {
+        for (size_t i = 0; i < n; ++i)
+          out[i] = static_cast<Out>(static_cast<float>(static_cast<int32_t>(sums_[i])) * inv_ + half);
+      } else {
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<Out>(static_cast<float>(sums_[i]) * inv_ + half);
+      }
     } else {
       kernel(in, out, n, half);
     }
@@ -163,7 +170,7 @@ class RowBlur {
   }
 
   int W_, r_;
-  bool flat_;
+  bool flat_, signedSums_ = false;
   float inv_ = 1;
   std::vector<uint32_t> sums_;
   std::vector<float> line_, w_;
@@ -215,24 +222,26 @@ void horizontalOnly(SDL_Surface* s, RowBlur& h) {
   }
 }
 
-// A flat vertical kernel: a running sum down each column, exact in integers. Row y needs the
-// rows y - r .. y + r and drops y - r - 1, so the ring holds 2 r + 2.
+// A flat vertical kernel: a running sum down each column, exact in integers (so what leaves
+// the window leaves nothing behind: clear stays clear). Row y needs the rows y - r .. y + r and
+// drops y - r - 1, so the ring holds 2 r + 2. The rows across are 8.8 values rounded, as 32-bit
+// integers, which the processor converts to and from floats directly.
 void verticalBox(SDL_Surface* s, RowBlur& h, int r) {
   const int W = s->w, H = s->h;
   const size_t n = 4 * static_cast<size_t>(W);
-  RowRing<uint16_t> ring(s, h, 2 * r + 2);
-  std::vector<uint32_t> acc(n, 0);
+  RowRing<int32_t> ring(s, h, 2 * r + 2);
+  std::vector<int32_t> acc(n, 0);
   std::vector<float> k(n);
   for (int d = -r; d <= r; ++d) {
-    const uint16_t* a = ring.row(d);
+    const int32_t* a = ring.row(d);
     for (size_t i = 0; i < n; ++i) acc[i] += a[i];
   }
   const float inv = 1.0f / static_cast<float>(2 * r + 1);
   for (int y = 0; y < H; ++y) {
     if (y > 0) {
-      const uint16_t* add = ring.row(y + r);
-      const uint16_t* sub = ring.row(y - r - 1);
-      for (size_t i = 0; i < n; ++i) acc[i] += static_cast<uint32_t>(add[i]) - sub[i];
+      const int32_t* add = ring.row(y + r);
+      const int32_t* sub = ring.row(y - r - 1);
+      for (size_t i = 0; i < n; ++i) acc[i] += add[i] - sub[i];
     }
     storeRow(acc.data(), inv, W, k.data(), rowOf(s, y));
   }
@@ -269,8 +278,9 @@ bool gaussianBlur(SDL_Surface* s, const BlurParams& p) {
   if (W <= 0 || H <= 0 || (p.hSize <= 0 && p.vSize <= 0)) return true;
   const int hr = std::clamp(p.hSize, 0, W), vr = std::clamp(p.vSize, 0, H);
   RowBlur h(W, W > 1 ? hr : 0, p.hSigma);
+  // A box's column sums fit 32 bits for sizes below some 16,000 rows; larger run tap by tap.
   if (vr <= 0 || H <= 1) horizontalOnly(s, h);
-  else if (flatKernel(vr, p.vSigma)) verticalBox(s, h, vr);
+  else if (flatKernel(vr, p.vSigma) && (2.0 * vr + 1) * 65280 < 2147483648.0) verticalBox(s, h, vr);
   else verticalKernel(s, h, vr, p.vSigma);
   return true;
 }
