@@ -44,6 +44,11 @@ AddState& A() {
 
 TableRef red() { return mirn::hexcolor("ee523d"); }
 
+std::weak_ptr<engine::DisplayObject>& lastLogo() {
+  static std::weak_ptr<engine::DisplayObject> logo;
+  return logo;
+}
+
 void fillWithFile(const ObjRef& chip, const std::string& file, engine::Dir dir) {
   if (!chip || !chip->isValid()) return;
   engine::Paint p;
@@ -131,12 +136,28 @@ Header buildHeader(const engine::GroupRef& background, const engine::GroupRef& c
   double boxW = kLogoArtW * kLogoScale, boxH = kLogoArtH * kLogoScale;
   double s = std::min(boxW / kLogoFileW, boxH / kLogoFileH);
   double logoY = top + kLogoAreaH / 2;
-  h.logo = mirn::display::newImageRect(content, mirn::centerX, logoY, "images/game/logo.png",
-                                       Table::make({{"w", kLogoFileW * s}, {"h", kLogoFileH * s}}));
-  if (h.logo && screens::topInset() > 0) {
-    h.logo->setAnchorY(1);
-    h.logo->setY(top + kHeaderH - 8);
+  double logoW = kLogoFileW * s, logoH = kLogoFileH * s;
+  // The search field's box, which the logo stays clear of.
+  const double fieldTop = top + kLogoAreaH + (kHeaderH - kLogoAreaH - kFieldH) / 2;
+  const double inset = screens::topInset();
+  double logoBottom = 0;
+  if (inset > 0) {
+    // Below a notch the logo goes as low as it can while staying clear of the search line, and
+    // is scaled down where the room left between the notch and the field is too small for it.
+    logoBottom = fieldTop - kLogoClearance;
+    double room = logoBottom - (top + inset + kLogoClearance);
+    if (room > 0 && room < logoH) {
+      logoW *= room / logoH;
+      logoH = room;
+    }
   }
+  h.logo = mirn::display::newImageRect(content, mirn::centerX, logoY, "images/game/logo.png",
+                                       Table::make({{"w", logoW}, {"h", logoH}}));
+  if (h.logo && inset > 0) {
+    h.logo->setAnchorY(1);
+    h.logo->setY(logoBottom);
+  }
+  lastLogo() = h.logo;
 
   // The red frame along the edges of what is seen: on a screen taller than the content area its
   // edges would cut through the header.
@@ -153,7 +174,7 @@ Header buildHeader(const engine::GroupRef& background, const engine::GroupRef& c
   layout.x = mirn::centerX;
   layout.y = top + kLogoAreaH + (kHeaderH - kLogoAreaH) / 2;
   layout.w = mirn::fullw - 80;
-  layout.h = 40;
+  layout.h = kFieldH;
   layout.placeholder = "Search";
   auto holder = std::make_shared<std::weak_ptr<engine::DisplayObject>>();
   h.field = screens::makeField(overlay, layout, [holder, onSubmit](const TableRef& e) {
@@ -165,6 +186,11 @@ Header buildHeader(const engine::GroupRef& background, const engine::GroupRef& c
   *holder = h.field;
   screens::setFocus(nullptr);
   return h;
+}
+
+ObjRef logo() {
+  ObjRef o = lastLogo().lock();
+  return o && o->isValid() ? o : nullptr;
 }
 
 double bandWidth() { return std::floor(mirn::fullw * 0.7); }

@@ -28,6 +28,8 @@ using ScrollerRef = std::shared_ptr<mirn::vScroller::Scroller>;
 
 inline constexpr double kHeaderH = 265;
 inline constexpr double kLogoAreaH = 205;
+inline constexpr double kFieldH = 40;          // the search field, centred on the search line
+inline constexpr double kLogoClearance = 12;   // kept between the logo and a notch or the field
 inline constexpr double kRowH = 88;
 inline constexpr double kRowGap = 10;
 inline constexpr double kButtonW = 105.5, kButtonH = 32;
@@ -48,6 +50,11 @@ struct Header {
 Header buildHeader(const engine::GroupRef& background, const engine::GroupRef& content,
                    const engine::GroupRef& overlay, std::function<bool()> onBack,
                    std::function<void(const std::string& text)> onSubmit);
+
+// The logo of the page built last (nullptr once it is gone). With a top safe-area inset it is
+// anchored by its bottom edge kLogoClearance above the search field, and scaled down when it
+// would otherwise reach within kLogoClearance of the inset.
+engine::ObjRef logo();
 
 // The band of the rows: its width (70% of fullw, whole units) and left and right ends in the
 // scroller's coordinates.

@@ -1,6 +1,8 @@
 // The leaderboard screen and the leader rows it shares with the game-over screen.
 #include "scenes/leaderboard.h"
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/variables.h"
@@ -38,9 +40,11 @@ void line(const std::shared_ptr<mirn::vScroller::Scroller>& list, double x1, dou
   list->insert(l);
 }
 
-void text(const std::shared_ptr<mirn::vScroller::Scroller>& list, const std::string& s, double x, double y,
-          const std::string& font, double size, const TableRef& color, double anchorX) {
-  if (auto t = screens::label(nullptr, s, x, y, font, size, color, anchorX, 0.5)) list->insert(t);
+ObjRef text(const std::shared_ptr<mirn::vScroller::Scroller>& list, const std::string& s, double x, double y,
+            const std::string& font, double size, const TableRef& color, double anchorX) {
+  auto t = screens::label(nullptr, s, x, y, font, size, color, anchorX, 0.5);
+  if (t) list->insert(t);
+  return t;
 }
 
 void willShow(const TableRef& screen, const TableRef& event) {
@@ -94,8 +98,12 @@ size_t addLeaderRows(const std::shared_ptr<mirn::vScroller::Scroller>& list, con
     Value name = entry.get("player_name"), score = entry.get("max_score");
     text(list, engine::numberToText(static_cast<double>(n)), 40, y, screens::fontB(), 40, mirn::_K_, 0.5);
     line(list, 80, y - 30, 80, y + 30, stroke);
-    text(list, name.isNil() ? "" : name.toString(), 100, y, screens::fontN(), 32, mirn::_K_, 0);
-    text(list, score.isNil() ? "" : score.toString(), fw - 60, y, screens::fontB(), 36, screens::appColor("red1"), 0.5);
+    ObjRef nameLabel = text(list, name.isNil() ? "" : name.toString(), 100, y, screens::fontN(), 32, mirn::_K_, 0);
+    ObjRef scoreLabel =
+        text(list, score.isNil() ? "" : score.toString(), fw - 60, y, screens::fontB(), 36, screens::appColor("red1"), 0.5);
+    // A long name ends short of the score.
+    double scoreLeft = fw - 60 - (scoreLabel ? scoreLabel->width() * std::fabs(scoreLabel->xScale()) / 2 : 0);
+    screens::fitToWidth(nameLabel, scoreLeft - screens::kTitleClearance - 100);
     line(list, 0, y + kRowH / 2, fw, y + kRowH / 2, stroke);
   }
   return n;

@@ -1,6 +1,8 @@
 // The song list.
 #include "scenes/selectsong.h"
 
+#include "mirn2/core/extensions/string.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -138,7 +140,9 @@ void pickSong(const Value& id, const std::string& title) {
   mirn::tbl::repairIndicies(info);
   if (!inTemporary(file)) {
     c->set("playMusicFunc", Value());
-    zorvelAPI::getPreSignedURL(Table::make({{"filename", file}, {"fileType", "song"}}));
+    // Details without a file name: the instructions screen says the song cannot be loaded.
+    if (mirn::str::trim(file).empty()) log("the details of song " + idText(id) + " name no song file");
+    else zorvelAPI::getPreSignedURL(Table::make({{"filename", file}, {"fileType", "song"}}));
   } else {
     serverWorks::stopAllMusic();
     c->set("playMusicFunc", engine::fn([file] {

@@ -241,7 +241,14 @@ void onLoggedIn(const TableRef& e) {
 
 void onMyPurchasedSongs(const TableRef& e) {
   TableRef reply = e->sub("response");
-  if (!succeeded(e) || !reply || reply->get(1).isNil()) {
+  if (!succeeded(e) || !reply) {
+    // Not an answer about the account: the member is told to check the connection, not that
+    // the account owns nothing.
+    log("owned songs request failed");
+    alertOK(texts::noInternetTitle, texts::noInternet, postRetryLogin);
+    return;
+  }
+  if (reply->get(1).isNil()) {
     log("no owned songs");
     alertOK(texts::noSongsTitle, texts::noSongs, postRetryLogin);
     return;
@@ -279,15 +286,27 @@ void onGetPreSignedURL(const TableRef& e) {
     log("signed-URL request failed");
     return;
   }
+  TableRef asked = e->sub("rParams");
+  Value askedV = asked ? asked->get("filename") : Value();
+  std::string wanted = askedV.isNil() ? "" : idText(askedV);
   std::string name = downloadName(url.asString());
   if (name.empty()) {
     log("signed URL names no file to download here: " + engine::http::redactUrl(url.asString()));
     // The file asked for is as good as a failed download: the screen waiting for it says so,
     // and asking again sends a new request.
-    TableRef asked = e->sub("rParams");
-    Value file = asked ? asked->get("filename") : Value();
-    if (file.isString() && !file.asString().empty()) downloadEnded(file.asString(), false);
+    if (!wanted.empty()) downloadEnded(wanted, false);
     return;
+  }
+  // The screens wait for the name they asked for, and the client holds that name until the
+  // download ends; a URL whose last piece differs (a key with an escaped "/", an escaped
+  // space) is saved under the name asked for, when that is a plain file name.
+  if (!wanted.empty() && wanted != name) {
+    if (!plainFileName(wanted)) {
+      log("signed URL for '" + wanted + "': that name is no plain file name of the temporary folder");
+      downloadEnded(wanted, false);
+      return;
+    }
+    name = wanted;
   }
   download(url.asString(), name);
 }
@@ -300,9 +319,14 @@ void onGetLeaderBoard(const TableRef& e) {
   busy::hide();
   if (succeeded(e) && reply && !reply->get(1).isNil()) {
     leaders = reply;
-  } else {
+  } else if (succeeded(e) && reply) {
     log("no leaders");
     alertOK(texts::noLeadersTitle, texts::noLeaders, nullptr);
+    leaders = Table::make();
+  } else {
+    // A failed request says nothing about the leaders: "You are the first!" would be a guess.
+    log("leaderboard request failed");
+    alertOK(texts::leadersNotLoadedTitle, texts::leadersNotLoaded, nullptr);
     leaders = Table::make();
   }
   if (target.empty()) {
@@ -464,10 +488,12 @@ std::string downloadName(const std::string& signedUrl) {
   TableRef pieces = mirn::str::split(base, "/");
   std::string name = pieces && pieces->length() > 0 ? pieces->get(static_cast<int>(pieces->length())).asString() : "";
   // The name comes from the service: it must stay a plain file name of the temporary folder.
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
-      name.find('\0') != std::string::npos || !engine::nameStaysInside(name))
-    return "";
-  return name;
+  return plainFileName(name) ? name : "";
+}
+
+bool plainFileName(const std::string& name) {
+  return !(name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
+           name.find('\0') != std::string::npos || !engine::nameStaysInside(name));
 }
 
 TableRef moduleTable() {

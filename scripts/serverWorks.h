@@ -43,6 +43,9 @@ void stopAllMusic();
 // names an .mp3, .jpg, .jpeg or .png; empty when the URL is of another kind or the name could
 // leave the temporary directory ("", ".", "..", a separator).
 std::string downloadName(const std::string& signedUrl);
+// True for a name that is one file of the temporary directory: not empty, ".", "..", and
+// without a separator or a NUL.
+bool plainFileName(const std::string& name);
 
 // The module table: requestAuth(apiToken), login(user, pass), resetUser().
 engine::TableRef moduleTable();
@@ -64,6 +67,10 @@ inline constexpr const char* noSongs =
     "try again.";
 inline constexpr const char* noLeadersTitle = "No Leaders";
 inline constexpr const char* noLeaders = "There are currently no leaders for this game.\n\nYou are the first!";
+// A leaderboard request that failed (no answer, an HTTP error): the same change of scene follows.
+inline constexpr const char* leadersNotLoadedTitle = "Leaderboard Not Loaded";
+inline constexpr const char* leadersNotLoaded =
+    "Sorry, the leaderboard could not be loaded.\n\nPlease check your internet connection and try again.";
 }  // namespace texts
 
 }  // namespace zv::serverWorks

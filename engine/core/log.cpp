@@ -2,6 +2,8 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -15,18 +17,44 @@ PrintHandler& handler() {
   return h;
 }
 bool gInPrint = false;
-}  // namespace
 
-void logLine(std::string_view line) {
+struct Watchers {
+  std::vector<std::pair<int, PrintHandler>> list;
+  int lastId = 0;
+};
+Watchers& W() {
+  static Watchers* w = new Watchers;  // never destroyed: watchers may leave during exit
+  return *w;
+}
+
+void write(std::string_view line, bool watched) {
+  if (gInPrint) return;  // a handler or watcher that prints must not recurse forever
   auto& h = handler();
-  if (!h || gInPrint) return;  // a handler that prints must not recurse forever
+  bool watchers = watched && !W().list.empty();
+  if (!h && !watchers) return;
   gInPrint = true;
-  try {
-    h(std::string(line));
-  } catch (...) {
+  std::string text(line);
+  if (watchers) {
+    auto list = W().list;  // a watcher may add or remove watchers
+    for (auto& [id, w] : list) {
+      try {
+        w(text);
+      } catch (...) {
+      }
+    }
+  }
+  if (h) {
+    try {
+      h(text);
+    } catch (...) {
+    }
   }
   gInPrint = false;
 }
+}  // namespace
+
+void logLine(std::string_view line) { write(line, true); }
+void logLineToHandler(std::string_view line) { write(line, false); }
 
 PrintHandler setPrintHandler(PrintHandler h) {
   PrintHandler old = std::move(handler());
@@ -35,5 +63,16 @@ PrintHandler setPrintHandler(PrintHandler h) {
 }
 
 const PrintHandler& printHandler() { return handler(); }
+
+int addLogWatcher(PrintHandler w) {
+  auto& ws = W();
+  ws.list.emplace_back(++ws.lastId, std::move(w));
+  return ws.lastId;
+}
+
+void removeLogWatcher(int id) {
+  auto& l = W().list;
+  std::erase_if(l, [id](const auto& e) { return e.first == id; });
+}
 
 }  // namespace engine

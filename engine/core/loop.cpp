@@ -188,7 +188,9 @@ long long frameCount() { return S().frames; }
 
 namespace {
 TimerRef addTimer(double delayMs, int iterations) {
-  if (!std::isfinite(delayMs) || delayMs < 0) delayMs = 0;
+  // An endless delay (+infinity) is a timer that never fires until it is cancelled; a delay
+  // that is not a number, or negative, is none.
+  if (std::isnan(delayMs) || delayMs < 0) delayMs = 0;
   auto t = std::make_shared<Timer>();
   t->delay = delayMs;
   t->due = nowMs() + delayMs;

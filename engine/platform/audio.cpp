@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/events.h"
@@ -52,9 +53,14 @@ struct VolumeFade {
 // Written by the loop before it starts or halts a channel, read by the mixer's callback.
 std::atomic<uint64_t> gChannelPlay[kChannels];
 std::atomic<bool> gChannelStopping[kChannels];
+// The endings the mixer reported whose completion has not reached the loop yet, with whether
+// each was a natural end: shutdown delivers them itself, as it found them.
+std::mutex gEndedMutex;
+std::map<uint64_t, bool> gEnded;
 
 struct AudioState {
   bool open = false;
+  bool closing = false;  // inside shutdown: nothing opens the device again
   bool failedOnce = false;
   int stage = 0;
   int reserved = 0;
@@ -91,11 +97,19 @@ void onChannelDone(int mixChannel) {
   uint64_t id = gChannelPlay[mixChannel].exchange(0);
   bool stopped = gChannelStopping[mixChannel].exchange(false);
   if (id == 0) return;  // a rewind's restart, or already reported
+  {
+    std::lock_guard<std::mutex> lock(gEndedMutex);
+    gEnded[id] = !stopped;
+  }
   postToLoop([id, stopped] { deliver(id, !stopped); });
 }
 
 void deliver(uint64_t id, bool completed) {
   auto& a = A();
+  {
+    std::lock_guard<std::mutex> lock(gEndedMutex);
+    gEnded.erase(id);
+  }
   auto it = a.playbacks.find(id);
   if (it == a.playbacks.end()) return;
   Playback pb = std::move(it->second);
@@ -212,6 +226,7 @@ TableRef AudioEvent::table() const {
 bool init() {
   auto& a = A();
   if (a.open) return true;
+  if (a.closing) return false;
   // A machine without a sound device still plays silently on SDL's dummy driver, so songs
   // keep their length and their completions (the game ends when its song does).
   auto openDevice = [&]() -> bool {
@@ -260,6 +275,7 @@ bool init() {
 void shutdown() {
   auto& a = A();
   if (!a.open) return;
+  a.closing = true;
   stop(0);
   Mix_ChannelFinished(nullptr);
   Mix_CloseAudio();
@@ -270,6 +286,21 @@ void shutdown() {
   a.reserved = 0;
   a.master = 1;
   std::fill(std::begin(a.volume), std::end(a.volume), 1.0);
+  // Every playback gets its completion now: the ones queued for the loop would be lost with a
+  // new start of it, or come to a closed device. A natural end the mixer reported stays one;
+  // every other playback was stopped. Completions that try to play again are refused.
+  std::map<uint64_t, bool> ended;
+  {
+    std::lock_guard<std::mutex> lock(gEndedMutex);
+    ended.swap(gEnded);
+  }
+  while (!a.playbacks.empty()) {
+    uint64_t id = a.playbacks.begin()->first;
+    auto e = ended.find(id);
+    deliver(id, e != ended.end() && e->second);
+  }
+  for (int i = 0; i < kChannels; ++i) gChannelPlay[i] = 0;
+  a.closing = false;
 }
 
 bool isOpen() { return A().open; }
@@ -294,6 +325,10 @@ double getDuration(const AudioRef& handle) { return isLoaded(handle) ? handle->d
 int play(const AudioRef& handle, const PlayOptions& opts) {
   if (!isLoaded(handle)) {
     logLine(handle ? "audio.play: the sound was disposed" : "audio.play: no sound given");
+    return 0;
+  }
+  if (A().closing) {
+    logLine("audio.play: the audio is shutting down");
     return 0;
   }
   if (!init()) return 0;

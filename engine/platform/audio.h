@@ -47,7 +47,9 @@ struct PlayOptions {
 // Opens the audio device (done on first use by the loaders). false when no device opens.
 bool init();
 // Stops everything and closes the device; volumes and reserved channels return to their
-// defaults. Handles stay safe to hold.
+// defaults. Handles stay safe to hold. Every playback's completion runs before it returns
+// (completed=false, unless the sound had just ended by itself), none is left for the loop, and
+// a completion that asks to play or load again meanwhile is refused.
 void shutdown();
 bool isOpen();
 

@@ -159,10 +159,31 @@ void addRuntimeEventListener(const Value& obj, const std::string& name, const Va
   if (!listener.isNil()) list->push(listener);
 }
 
+namespace {
+// A behaviour's name is an exact key of the module registry under the module path, so nested
+// names ("enemies/walker") are fine. Refused is only what could lead out of that folder if the
+// registry ever read files: an empty name, or one with an empty, "." or ".." part, a backslash,
+// or a control character.
+bool plainModuleName(const std::string& name) {
+  if (name.empty()) return false;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = name.find('/', start);
+    std::string_view part = std::string_view(name).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  for (unsigned char c : name)
+    if (c == '\\' || c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+}  // namespace
+
 Value add(const Value& obj, const std::string& name, const Value& settingsIn) {
   Value settings = settingsIn.isString() ? Value(parseSettings(settingsIn.asString()))
                                          : settingsIn.isNil() ? Value(Table::make()) : settingsIn;
-  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+  if (!plainModuleName(name)) {
     engine::logLine("WARNING: refused the behavior name '" + name + "': behaviors come from " + S().path + " only");
     return false;
   }

@@ -29,11 +29,13 @@ struct SceneState {
   GroupRef layers;
   Value game;  // the game module's table once made
   std::weak_ptr<engine::scene::Scene> scene;
+  TableRef byName;  // the scene by name, {name, view}: what create gives and the callbacks get
 };
 
 Value sceneValue(const SceneState& st) {
   auto sc = st.scene.lock();
-  return Value(Table::make({{"name", Value(st.name)}, {"view", sc ? Value(sc->view()) : Value()}}));
+  st.byName->set("view", sc && sc->view() ? Value(sc->view()) : Value());
+  return Value(st.byName);
 }
 
 void callback(const SceneState& st, const char* name, const TableRef& event) {
@@ -198,24 +200,32 @@ void onHome() {
   engine::scene::gotoScene("frame/scenes/home", o);
 }
 
-engine::scene::SceneRef create(const std::string& sceneName, const TableRef& settings) {
+namespace {
+std::shared_ptr<SceneState> make(const std::string& sceneName, const TableRef& settings) {
   auto st = std::make_shared<SceneState>();
   st->name = sceneName;
   st->settings = settings ? settings : Table::make();
   auto sc = engine::scene::newScene();
   st->scene = sc;
+  st->byName = Table::make({{"name", Value(sceneName)}});
   for (const char* ev : {"create", "show", "hide", "destroy"})
     sc->addEventListener(ev, [st](const TableRef& e) { route(*st, e); });
   engine::scene::addScene(sceneName, sc);
   setGlobal("onHome", Value(engine::fn([] { onHome(); })));
-  return sc;
+  return st;
+}
+}  // namespace
+
+engine::scene::SceneRef create(const std::string& sceneName, const TableRef& settings) {
+  return make(sceneName, settings)->scene.lock();
 }
 
 namespace {
 const bool reg = engine::registerModule("mirn2/extras/composer_helpers", [] {
   auto t = Table::make();
+  // By name the scene is the table its callbacks get: {name, view}.
   t->set("create", engine::fn([](const Args& a) {
-           create(engine::arg(a, 0).toString(), engine::arg(a, 1).table());
+           return sceneValue(*make(engine::arg(a, 0).toString(), engine::arg(a, 1).table()));
          }));
   kit()->set("composer_helpers", Value(t));
   return Value(t);

@@ -13,7 +13,8 @@ namespace mirn::composer_helpers {
 using engine::TableRef;
 
 // A new scene registered among the scene manager's loaded scenes as sceneName. Also defines the
-// global onHome. Callbacks get (scene, event, settings, layers): the scene as {name, view}.
+// global onHome. Callbacks get (scene, event, settings, layers): the scene as {name, view}, the
+// same table that the by-name create gives (its view set once the scene has one).
 engine::scene::SceneRef create(const std::string& sceneName, const TableRef& settings);
 // Changes to "frame/scenes/home" with a 500 ms cross-fade.
 void onHome();

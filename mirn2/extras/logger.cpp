@@ -31,7 +31,7 @@ struct Logger::State {
   Options o;
   TableRef t;  // the logger table
   bool active = false;
-  engine::PrintHandler underlying;
+  int watcher = 0;        // the capture of the global print, once set up
   bool printing = false;  // inside print: a line printed meanwhile goes straight out
   std::string font;
   Layout own;  // with ownLayout: computed at set-up
@@ -40,9 +40,9 @@ struct Logger::State {
   ObjRef blackout;
   engine::TimerRef guardTimer;
 
-  void toUnderlying(const std::string& line) const {
-    if (underlying) underlying(line);
-  }
+  // The print in place: the handler installed now, never one that was replaced (and may be
+  // gone) since the logger was set up.
+  static void toUnderlying(const std::string& line) { engine::logLineToHandler(line); }
 };
 
 namespace {
@@ -108,7 +108,9 @@ void slide(const ObjRef& view, double y, double ms, const engine::FnRef& then = 
 }  // namespace
 
 Logger::Logger(Options o) : s_(std::make_unique<State>()) { s_->o = o; }
-Logger::~Logger() = default;
+Logger::~Logger() {
+  if (s_->watcher) engine::removeLogWatcher(s_->watcher);
+}
 
 bool Logger::active() const { return s_->active; }
 const std::string& Logger::font() const { return s_->font; }
@@ -128,12 +130,9 @@ void Logger::printValues(const Args& values) {
   while (data->length() > kMaxLines) data->remove(1);
 }
 
-// The global print's lines come here once captured.
+// The global print's lines come here once captured; the handler in place prints them after.
 void Logger::captured(const std::string& line) {
-  if (s_->printing) {  // a line printed while the logger prints: no second round
-    s_->toUnderlying(line);
-    return;
-  }
+  if (s_->printing) return;  // a line printed while the logger prints: no second round
   s_->printing = true;
   struct Done {
     State& s;
@@ -143,7 +142,6 @@ void Logger::captured(const std::string& line) {
     printValues({Value(line)});
   } catch (...) {
   }
-  s_->toUnderlying(line);
 }
 
 void Logger::print(const Args& values) {
@@ -220,7 +218,10 @@ void Logger::hide() {
 
 void Logger::show() {
   State* s = s_.get();
-  if (!s->active || s->t->flag("ignoringOpenHide")) return;
+  if (!s->active) return;
+  // The guard lasts while its timer runs; one dropped with a new start of the loop guards no more.
+  if (s->t->flag("ignoringOpenHide") && !engine::timerActive(s->guardTimer)) s->t->set("ignoringOpenHide", false);
+  if (s->t->flag("ignoringOpenHide")) return;
   s->t->set("ignoringOpenHide", true);
   s->guardTimer = engine::performWithDelay(kShowGuardMs, [s] { s->t->set("ignoringOpenHide", false); });
   if (s->t->flag("isOpen")) {
@@ -243,9 +244,12 @@ void Logger::showCurrentLogs(const Value& content) {
     lines = toString_old(content, true);
   } else {
     std::string s = content.isString() ? content.asString() : content.toString();
+    bool was = s_->printing;
+    s_->printing = true;  // a failed decode is no log line
     engine::PrintHandler quiet = engine::setPrintHandler({});
     Value d = engine::json::decode(s);
     engine::setPrintHandler(quiet);
+    s_->printing = was;
     lines = d.isNil() ? Table::list({Value(s)}) : toString_old(d, true);
   }
 
@@ -258,6 +262,8 @@ void Logger::showCurrentLogs(const Value& content) {
   o.y = L.bottom + L.fullh;
   auto view = engine::newScrollView(front, o);
   view->toBack();
+  // It swallows taps: a tap on the log text is no tap on the black-out behind it.
+  view->addEventListener("tap", Value(engine::fn([] { return true; })));
   double wrap = o.width - o.leftPadding - o.rightPadding - 60;
   double y = 0;
   for (const Value& l : lines->listPart()) {
@@ -320,7 +326,6 @@ void Logger::setUp() {
            dump(engine::arg(a, 0).table(), pad.isNil() ? 30 : pad.asNumber(), marker.isNil() ? "" : marker.toString());
          }));
   t->set("print_r", engine::fn([this](const Args& a) { print_r(engine::arg(a, 0)); }));
-  s->underlying = engine::printHandler();
   s->font = pickLogFont(engine::systemFontNames());
   t->set("data", Value(Table::make()));
   t->set("purge", engine::fn([this] { purge(); }));
@@ -339,7 +344,7 @@ void Logger::setUp() {
                         })));
   t->set("print", engine::fn([this](const Args& a) { print(a); }));
   s->active = true;
-  if (s->o.capturePrint) engine::setPrintHandler([this](const std::string& line) { captured(line); });
+  if (s->o.capturePrint) s->watcher = engine::addLogWatcher([this](const std::string& line) { captured(line); });
 }
 
 // ---- shared helpers ----

@@ -363,6 +363,8 @@ ObjRef easyBlur(const GroupRef& group, double time, const TableRef& color, const
                              }
                              return Value(true);
                            })));
+    // Taps are touches too on this engine: without this a tap listener beneath would fire.
+    blur->addEventListener("tap", Value(engine::fn([] { return true; })));
   }
   return blur;
 }
@@ -421,43 +423,51 @@ void rotateAbout(const ObjRef& obj, std::optional<double> x, std::optional<doubl
   double startA = params->num("startA", 0), endA = params->num("endA", startA + 360);
   double time = params->num("time", 1000), delay = params->num("delay", 0);
   Value easing = params->get("myEasing");
-  auto state = Table::make({{"_pathRot", startA}, {"__radius", params->num("radius", 50)}});
+  // The angle and the radius are fields of the object and tweened there, so cancelling or
+  // pausing the object's tweens cancels or pauses the orbit with them.
+  obj->set("_pathRot", startA);
+  obj->set("__radius", params->num("radius", 50));
   std::weak_ptr<engine::DisplayObject> weak = obj;
   bool debug = params->get("debugEn").truthy();
+  auto place = [cx, cy](const ObjRef& o) {
+    double a = o->get("_pathRot").asNumber() * 3.14159265358979323846 / 180, r = o->get("__radius").asNumber();
+    o->setPosition(cx + std::sin(a) * r, cy - std::cos(a) * r);
+  };
   auto frame = std::make_shared<Value>();
+  auto angle = std::make_shared<engine::TransitionRef>();
   auto stop = [frame] {
     if (!frame->isNil()) ignore("enterFrame", *frame);
     *frame = Value();
   };
-  *frame = Value(engine::fn([weak, state, cx, cy, debug, stop] {
+  *frame = Value(engine::fn([weak, angle, debug, stop, place] {
     auto o = weak.lock();
-    if (!o || !o->isValid()) {
-      engine::transition::cancel(Value(state));  // the object went: so does its orbit
-      return stop();
-    }
-    double a = state->num("_pathRot") * 3.14159265358979323846 / 180, r = state->num("__radius");
-    o->set("_pathRot", state->get("_pathRot"));
-    o->set("__radius", state->get("__radius"));
-    o->setPosition(cx + std::sin(a) * r, cy - std::cos(a) * r);
+    // The object went, or its tweens were cancelled: the orbit ends there, without onComplete.
+    if (!o || !o->isValid() || !engine::transition::isActive(*angle)) return stop();
+    if (engine::transition::isPaused(*angle)) return;
+    place(o);
     if (debug)
       if (auto g = o->parent()) {
         auto dot = engine::newCircle(nullptr, o->x(), o->y(), 1);
         g->insertAt(1, dot);
       }
   }));
-  listen("enterFrame", *frame);
   Value onComplete = params->get("onComplete");
-  auto done = engine::fn([weak, onComplete, stop] {
+  auto done = engine::fn([weak, onComplete, stop, place] {
     stop();
-    if (auto o = weak.lock(); o && o->isValid()) callWith(onComplete, Value(o));
+    if (auto o = weak.lock(); o && o->isValid()) {
+      place(o);  // where the last step of the angle put it
+      callWith(onComplete, Value(o));
+    }
   });
-  engine::transition::to(Value(state), Table::make({{"_pathRot", endA}, {"time", time}, {"delay", delay},
-                                                    {"transition", easing}, {"onComplete", Value(done)}}));
+  *angle = engine::transition::to(Value(obj), Table::make({{"_pathRot", endA}, {"time", time}, {"delay", delay},
+                                                           {"transition", easing}, {"onComplete", Value(done)}}));
+  if (!*angle) return;
+  listen("enterFrame", *frame);
   if (params->get("endRadius").isNumber())
-    engine::transition::to(Value(state), Table::make({{"__radius", params->num("endRadius")},
-                                                      {"time", params->num("radiusTime", time)},
-                                                      {"delay", params->num("radiusDelay", delay)},
-                                                      {"transition", params->get("radiusEasing").isNil() ? easing : params->get("radiusEasing")}}));
+    engine::transition::to(Value(obj), Table::make({{"__radius", params->num("endRadius")},
+                                                    {"time", params->num("radiusTime", time)},
+                                                    {"delay", params->num("radiusDelay", delay)},
+                                                    {"transition", params->get("radiusEasing").isNil() ? easing : params->get("radiusEasing")}}));
 }
 
 void easySpin(const ObjRef& obj, const TableRef& paramsIn) {

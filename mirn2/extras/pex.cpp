@@ -196,6 +196,7 @@ TableRef moduleTable() {
   t->set("loadPD2", Value(wrap(&loadPD2)));
   t->set("loadStarling", Value(wrap(&loadStarling)));
   t->set("legend", Value(legend()));
+  t->set("xml", Value(xml::moduleTable()));
   return t;
 }
 

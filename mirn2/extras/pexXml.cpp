@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "mirn2/core/extensions/io.h"
 
 namespace mirn::pex::xml {
 
@@ -132,20 +133,31 @@ std::string toXMLString(std::string_view s) {
 
 TableRef parseArgs(std::string_view s) {
   auto t = Table::make();
+  // One pass. A run of letters and digits that is not a name="value" pair is skipped whole: a
+  // later start inside it would meet the same character after it. Once a quote has no closing
+  // one after some point, none after a later point has either, so each quote is searched for
+  // past the end of the text at most once.
+  size_t noCloser[2] = {std::string_view::npos, std::string_view::npos};  // '"', '\''
   size_t i = 0;
   while (i < s.size()) {
     size_t j = i;
     while (j < s.size() && isAlnum(s[j])) ++j;
-    if (j > i && j + 1 < s.size() && s[j] == '=' && (s[j + 1] == '"' || s[j + 1] == '\'')) {
+    if (j == i) {
+      ++i;
+      continue;
+    }
+    if (j + 1 < s.size() && s[j] == '=' && (s[j + 1] == '"' || s[j + 1] == '\'')) {
       char q = s[j + 1];
-      size_t end = s.find(q, j + 2);
+      size_t& none = noCloser[q == '"' ? 0 : 1];
+      size_t end = none != std::string_view::npos && j + 2 >= none ? std::string_view::npos : s.find(q, j + 2);
       if (end != std::string_view::npos) {
         t->set(std::string(s.substr(i, j - i)), Value(fromXMLString(s.substr(j + 2, end - j - 2))));
         i = end + 1;
         continue;
       }
+      if (none == std::string_view::npos || j + 2 < none) none = j + 2;
     }
-    ++i;
+    i = j;
   }
   return t;
 }
@@ -166,7 +178,11 @@ TableRef parseXMLTest(std::string_view s) {
     if (closing) ++p;
     size_t nameStart = p;
     while (p < s.size() && (isAlnum(s[p]) || s[p] == ':')) ++p;
-    size_t gt = p > nameStart ? s.find('>', p) : std::string_view::npos;
+    size_t gt = std::string_view::npos;
+    if (p > nameStart) {
+      gt = s.find('>', p);
+      if (gt == std::string_view::npos) break;  // no ">" from here on, so no tag follows either
+    }
     if (gt == std::string_view::npos) {
       scan = lt + 1;
       continue;
@@ -214,6 +230,22 @@ TableRef loadFile(const std::string& fileName, engine::Dir dir) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
   std::fclose(f);
   return parseXMLTest(text);
+}
+
+TableRef moduleTable() {
+  using engine::Args;
+  using engine::arg;
+  auto text = [](const Value& v) { return v.isNil() ? std::string() : v.toString(); };
+  auto node = [](const TableRef& n) { return n ? Value(n) : Value(); };
+  auto t = Table::make();
+  t->set("loadFile", engine::fn([text, node](const Args& a) {
+           return node(loadFile(text(arg(a, 0)), mirn::io::dirFromValue(arg(a, 1), engine::Dir::Resource)));
+         }));
+  t->set("parseXMLTest", engine::fn([text, node](const Args& a) { return node(parseXMLTest(text(arg(a, 0)))); }));
+  t->set("parseArgs", engine::fn([text](const Args& a) { return Value(parseArgs(text(arg(a, 0)))); }));
+  t->set("fromXMLString", engine::fn([text](const Args& a) { return fromXMLString(text(arg(a, 0))); }));
+  t->set("toXMLString", engine::fn([text](const Args& a) { return toXMLString(text(arg(a, 0))); }));
+  return t;
 }
 
 }  // namespace mirn::pex::xml

@@ -36,4 +36,8 @@ std::string toXMLString(std::string_view s);
 // opened, or when its name leaves its folder. Throws ParseError like parseXMLTest.
 engine::TableRef loadFile(const std::string& fileName, engine::Dir dir = engine::Dir::Resource);
 
+// The reader's table (`xml` of the pex table): loadFile, parseXMLTest, parseArgs, fromXMLString
+// and toXMLString by name. A parse error is raised as the call's error (nil and a diagnostic).
+engine::TableRef moduleTable();
+
 }  // namespace mirn::pex::xml

@@ -1,5 +1,6 @@
 // The real program, started headless against the stand-in service with a script: the splash,
-// the token chain to the log-in screen, screenshots and the script's failure status.
+// the token chain to the log-in screen, screenshots, the script's failure status, and the
+// example of docs/scripted-runs.md as the page shows it.
 #if defined(ZV_HAVE_SERVICE) && defined(ZV_HAVE_PROGRAM)
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "engine/platform/files.h"
@@ -130,5 +132,32 @@ TEST_F(Program, TokenChainReachesTheLoginScreen) {
     red = px[0] > 180 && px[1] < 140 && px[2] < 140;
   }
   EXPECT_TRUE(red) << "no Log In button art below the fields";
+}
+
+// The example on docs/scripted-runs.md, read out of the page (its indented lines after the
+// "Example" heading), runs to its end: the page cannot drift from what the program does.
+TEST_F(Program, TheScriptedRunsPageExampleReachesTheSongList) {
+  if (!engine::scene::sceneKnown("scenes/selectsong")) GTEST_SKIP() << "the song list is not in this build";
+  auto page = engine::readFile(std::string(ZV_RESOURCE_DIR) + "/docs/scripted-runs.md");
+  ASSERT_TRUE(page);
+  size_t at = page->find("## Example: to the song list");
+  ASSERT_NE(at, std::string::npos);
+  std::string script, line;
+  std::istringstream in(page->substr(at));
+  std::getline(in, line);  // the heading
+  bool started = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) break;
+    bool code = line.rfind("    ", 0) == 0;
+    if (started && !code && !line.empty()) break;  // the paragraph after the example
+    if (!code) continue;
+    started = true;
+    script += line.substr(4) + "\n";
+  }
+  ASSERT_NE(script.find("wait-scene scenes/selectsong"), std::string::npos) << script;
+  // Its files go to this run's folder.
+  for (size_t p; (p = script.find("/tmp/run/")) != std::string::npos;) script.replace(p, 9, (dir / "").string());
+  EXPECT_EQ(run(script), 0) << script;
+  EXPECT_TRUE(fs::exists(dir / "login.png"));
 }
 #endif

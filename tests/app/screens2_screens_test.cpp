@@ -4,6 +4,7 @@
 #ifdef ZV_HAVE_SERVICE
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "engine/ui/scene.h"
 #include "engine/ui/textfield.h"
 #include "mirn2/core/functions.h"
+#include "mirn2/core/variables.h"
 #include "mirn2/extras/persist.h"
 #include "scenes/catalogue.h"
 #include "scenes/iap_recent_top.h"
@@ -33,6 +35,7 @@
 #include "scripts/screens.h"
 #include "scripts/zorvelAPI.h"
 #include "support/headless.h"
+#include "app/support/faultproxy.h"
 #include "app/support/standin.h"
 
 using namespace engine;
@@ -56,10 +59,12 @@ bool validUtf8(const std::string& s) {
 
 class Screens2 : public ::testing::Test {
  protected:
-  void start() {
+  // With a proxy, the app reaches the stand-in through it.
+  void start(zvtest::FaultProxy* proxy = nullptr) {
     std::string err;
     ASSERT_TRUE(standin.start(app.documentsDir() + "/../standin.db", err)) << err;
-    zvtest::useService(standin.baseUrl());
+    if (proxy) ASSERT_TRUE(proxy->start(standin.baseUrl()));
+    zvtest::useService(proxy ? proxy->baseUrl() : standin.baseUrl());
     audio::init();
     zv::common();
     ASSERT_TRUE(zv::appMain({.productionMode = false, .supplyCreds = false}));
@@ -225,6 +230,18 @@ TEST_F(Screens2, FailedSongDownloadSaysSoAndKeepsCloseAndPlayUsable) {
   EXPECT_EQ(label->text(), zv::instructions::kFailedText);
   EXPECT_EQ(alert::pendingCount(), 0u);
   advance(600);  // the screen has slid in
+  // The notice: its title above the message with a gap, the message wrapped inside the cover,
+  // Try Again below it; all in the game's faces.
+  ObjRef message = zv::instructions::coverMessage();
+  ASSERT_TRUE(message);
+  Bounds t = boundsOf(label), m = boundsOf(message), r = boundsOf(zv::instructions::retryButton()),
+         cover = boundsOf(zv::instructions::cover());
+  EXPECT_LE(t.yMax + 20, m.yMin);
+  EXPECT_LE(m.yMax + 20, r.yMin);
+  EXPECT_GE(m.xMin, cover.xMin + 40);
+  EXPECT_LE(m.xMax, cover.xMax - 40);
+  EXPECT_EQ(label->options().font, zv::screens::fontB());
+  EXPECT_EQ(std::dynamic_pointer_cast<TextObject>(message)->options().font, zv::screens::fontN());
   // Try Again asks once more (the name is no longer held as outstanding) and fails again.
   int asks = 0;
   mirn::listen("onGetPreSignedURL", Value(engine::fn([&](const Args& a) {
@@ -232,13 +249,77 @@ TEST_F(Screens2, FailedSongDownloadSaysSoAndKeepsCloseAndPlayUsable) {
                })));
   tapOn(zv::instructions::retryButton());
   EXPECT_EQ(label->text(), zv::instructions::kLoadingText);
+  EXPECT_EQ(label->options().font, kSystemFont);
   EXPECT_EQ(zv::instructions::retryButton(), nullptr);
+  EXPECT_EQ(zv::instructions::coverMessage(), nullptr);
   ASSERT_TRUE(until([&] { return zv::instructions::retryButton() != nullptr; }));
   EXPECT_EQ(asks, 1);
   EXPECT_EQ(label->text(), zv::instructions::kFailedText);
   advance(600);
   tapOn(zv::instructions::playHotspot());
   ASSERT_TRUE(untilScene("scenes/play"));
+}
+
+// A signed URL whose last piece is not the name asked for (the file's key holds an escaped "/")
+// is saved under the name asked for: the "Loading Song..." cover goes once it has arrived.
+TEST_F(Screens2, SignedUrlWithAnEscapedSlashIsSavedUnderTheNameAskedFor) {
+  zvtest::FaultProxy proxy;
+  start(&proxy);
+  std::string via = proxy.baseUrl() + "files/song/songs%2F", direct = standin.baseUrl() + "files/song/";
+  proxy.setRewrite(
+      [](const std::string& path) {
+        std::string p = path;
+        if (size_t at = p.find("songs%2F"); at != std::string::npos) p.erase(at, 8);
+        return p;
+      },
+      [via, direct](const std::string& path, const std::string& body) {
+        std::string b = body;
+        if (path.find("signed_url") != std::string::npos)
+          if (size_t at = b.find(direct); at != std::string::npos) b.replace(at, direct.size(), via);
+        return b;
+      });
+  showSongs({{{"id", 4}, {"song_title_tx", "Bicycle Bells"}, {"artist_name", "Ollie"}}},
+            {{{"song_id", 4}, {"song_filename", "bicycle_bells.mp3"}, {"photo_file_name", ""}}});
+  std::vector<std::string> urls;
+  mirn::listen("onGetPreSignedURL", Value(engine::fn([&](const Args& a) {
+                 if (!a.empty()) urls.push_back(a[0].get("response").get("cf_signed_url").toString());
+               })));
+  tapOn(ss::row(1).strip);
+  ASSERT_TRUE(untilScene("scenes/instructions"));
+  ASSERT_NE(zv::instructions::cover(), nullptr);
+  ASSERT_TRUE(until([&] { return !urls.empty(); }));
+  EXPECT_NE(urls[0].find("songs%2Fbicycle_bells.mp3"), std::string::npos) << urls[0];
+  EXPECT_TRUE(until([&] { return zv::instructions::cover() == nullptr; }, 10000)) << "still loading";
+  EXPECT_TRUE(ss::inTemporary("bicycle_bells.mp3"));
+  EXPECT_FALSE(fs::exists(app.temporaryDir() + "/songs%2Fbicycle_bells.mp3"));
+  EXPECT_FALSE(zv::zorvelAPI::isOutstanding("bicycle_bells.mp3"));
+  until([] { return http::pendingRequests() == 0; });
+  proxy.stop();
+}
+
+// Details that name no song file: the instructions screen says at once that the song cannot be
+// loaded (no Try Again, nothing asked of the service), instead of taking it for no-account
+// mode; close and play stay usable.
+TEST_F(Screens2, SongWithoutAFileNameSaysItCannotBeLoaded) {
+  start();
+  showSongs({{{"id", 5}, {"song_title_tx", "Nameless"}, {"artist_name", "Nobody"}}},
+            {{{"song_id", 5}, {"photo_file_name", ""}}});
+  int asks = 0;
+  mirn::listen("onGetPreSignedURL", Value(engine::fn([&] { ++asks; })));
+  tapOn(ss::row(1).strip);
+  ASSERT_TRUE(untilScene("scenes/instructions"));
+  advance(600);
+  ASSERT_NE(zv::instructions::cover(), nullptr);
+  auto label = std::dynamic_pointer_cast<TextObject>(zv::instructions::coverLabel());
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), zv::instructions::kFailedText);
+  auto message = std::dynamic_pointer_cast<TextObject>(zv::instructions::coverMessage());
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text(), zv::instructions::kNoFileMessage);
+  EXPECT_EQ(zv::instructions::retryButton(), nullptr);
+  EXPECT_EQ(asks, 0);
+  tapOn(zv::instructions::closeButton());
+  ASSERT_TRUE(untilScene("scenes/selectsong"));
 }
 
 // A failed signed-URL request of another file (an artist photo) while the song's own request is
@@ -288,6 +369,37 @@ TEST_F(Screens2, FooterOpensTheCatalogueOnlyForATouchThatBeganOnIt) {
   ASSERT_TRUE(untilScene("scenes/iap_recent_top"));
 }
 
+// The footer's blocker has no time limit: while the catalogue listing is on its way (here it
+// stalls) a tap on a row does nothing; when the listing fails, the blocker goes and the member
+// stays on the song list, where a row tap works again.
+TEST_F(Screens2, FooterBlockerHoldsUntilTheListingAnswers) {
+  zvtest::FaultProxy proxy;
+  proxy.setRule([](const std::string& path) {
+    return path.find("iap/listing/basic") != std::string::npos ? zvtest::Fault::Stall : zvtest::Fault::None;
+  });
+  start(&proxy);
+  zv::zorvelAPI::detail::setTimeoutSeconds(3);
+  copyToTemp(kMedia + "/songs/bicycle_bells.mp3", "bicycle_bells.mp3");
+  showSongs({{{"id", 4}, {"song_title_tx", "Bicycle Bells"}, {"artist_name", "Ollie"}}},
+            {{{"song_id", 4}, {"song_filename", "bicycle_bells.mp3"}, {"photo_file_name", ""}}});
+  bool answered = false;
+  mirn::listen("onTopSongsAndRecentlySold", Value(engine::fn([&] { answered = true; })));
+  tapOn(ss::footer());
+  advance(10000);
+  ASSERT_FALSE(answered) << "the stalled listing was answered";
+  tapOn(ss::row(1).strip);
+  advance(600);
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/selectsong");
+  EXPECT_TRUE(zv::common()->get("curSongID").isNil()) << "a row took a tap through the blocker";
+
+  ASSERT_TRUE(until([&] { return answered; }));  // the client gives up on the stall
+  advance(300);                                    // the blocker fades out
+  EXPECT_EQ(scene::getSceneName("current"), "scenes/selectsong");
+  tapOn(ss::row(1).strip);
+  ASSERT_TRUE(untilScene("scenes/instructions"));
+  proxy.stop();
+}
+
 // Long names end before the leaderboard icon on the song list and before the back button in
 // the leaderboard's header, cut between characters.
 TEST_F(Screens2, LongTitlesEndBeforeTheIconAndTheBackButton) {
@@ -310,6 +422,42 @@ TEST_F(Screens2, LongTitlesEndBeforeTheIconAndTheBackButton) {
   ASSERT_TRUE(header);
   double backRight = zv::screens::cornerX() + zv::screens::kCornerButtonSize / 2;
   EXPECT_GT(boundsOf(header).xMin, backRight);
+}
+
+namespace {
+void textsUnder(const ObjRef& o, std::vector<std::shared_ptr<TextObject>>& out) {
+  if (auto t = std::dynamic_pointer_cast<TextObject>(o)) out.push_back(t);
+  if (o && o->isGroup())
+    for (const ObjRef& c : std::static_pointer_cast<Group>(o)->children()) textsUnder(c, out);
+}
+}  // namespace
+
+// Leader names are fitted as the other screens fit theirs: a long one ends, in "...", more than
+// 20 before its score; a short one is shown whole.
+TEST_F(Screens2, LongLeaderNamesEndBeforeTheScore) {
+  start();
+  std::string longName;
+  while (longName.size() < 200) longName += "Maximiliana 夜 ";
+  auto leaders = Table::list({Value(Table::make({{"player_name", longName}, {"max_score", 987654321}})),
+                              Value(Table::make({{"player_name", "Ada"}, {"max_score", 12}}))});
+  for (const char* screen : {"scenes/leaderboard", "scenes/gameover"}) {
+    SCOPED_TRACE(screen);
+    zv::screens::crossFadeTo(screen, Value(Table::make({{"leaders", leaders}})));
+    ASSERT_TRUE(untilScene(screen));
+    advance(600);
+    std::vector<std::shared_ptr<TextObject>> texts;
+    textsUnder(zv::screens::viewOf(zv::screens::screenOf(screen)), texts);
+    std::shared_ptr<TextObject> name, score, shortName;
+    for (auto& t : texts) {
+      if (t->text().rfind("Maximiliana", 0) == 0) name = t;
+      if (t->text() == "987654321") score = t;
+      if (t->text() == "Ada") shortName = t;
+    }
+    ASSERT_TRUE(name && score && shortName);
+    EXPECT_TRUE(validUtf8(name->text()));
+    EXPECT_EQ(name->text().substr(name->text().size() - 3), "...");
+    EXPECT_LT(boundsOf(name).xMax + zv::screens::kTitleClearance, boundsOf(score).xMin);
+  }
 }
 
 // A late failure of an earlier search is not news about the current one.
@@ -421,4 +569,59 @@ TEST(Catalogue, TitleFittingNeverSplitsACharacter) {
     removeObject(t);
   }
 }
+#endif
+
+#ifdef ZV_HAVE_SERVICE
+namespace {
+DeviceProfile deviceNamed(const char* name) {
+  DeviceProfile p;
+  findDeviceProfile(name, p);
+  return p;
+}
+
+// The catalogue pages on a device of their own (phone, notch-phone, tablet).
+class CatalogueHeader : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    std::string err;
+    ASSERT_TRUE(standin.start(app.documentsDir() + "/../standin.db", err)) << err;
+    zvtest::useService(standin.baseUrl());
+    audio::init();
+    zv::common();
+    ASSERT_TRUE(zv::appMain({.productionMode = false, .supplyCreds = false}));
+    ASSERT_TRUE(http::runUntil([] { return scene::getSceneName("current") == "scenes/login"; }, 20000));
+    advance(600);
+  }
+  void TearDown() override {
+    audio::shutdown();
+    standin.stop();
+  }
+  zvtest::HeadlessApp app{{.device = deviceNamed(GetParam()), .render = false}};
+  zvtest::StandIn standin;
+};
+}  // namespace
+
+// The "Zorvelia" logo stays clear of a notch and of the search field, on both pages.
+TEST_P(CatalogueHeader, LogoClearOfTheNotchAndTheSearchField) {
+  for (const char* page : {"scenes/iap_recent_top", "scenes/iap_search"}) {
+    SCOPED_TRACE(page);
+    zv::screens::goForward(page, Value(Table::make({{"searchTerm", "sun"}})));
+    ASSERT_TRUE(http::runUntil([&] { return scene::getSceneName("current") == page; }, 20000));
+    advance(600);
+    ObjRef logo = zv::catalogue::logo();
+    ObjRef field = std::string(page) == "scenes/iap_search" ? zv::iap_search::searchField()
+                                                             : zv::iap_recent_top::searchField();
+    ASSERT_TRUE(logo && field);
+    Bounds l = logo->contentBounds(), f = field->contentBounds();
+    EXPECT_LE(l.yMax + 8, f.yMin) << "the logo reaches the search field";
+    EXPECT_GE(l.yMin, mirn::top + zv::screens::topInset()) << "the logo reaches into the notch";
+    EXPECT_GT(l.yMax - l.yMin, 100) << "the logo has shrunk to nothing";
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Devices, CatalogueHeader, ::testing::Values("phone", "notch-phone", "tablet"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n;
+                         });
 #endif

@@ -32,6 +32,7 @@
 #include "scripts/common.h"
 #include "scripts/serverWorks.h"
 #include "scripts/zorvelAPI.h"
+#include "app/support/faultproxy.h"
 #include "app/support/standin.h"
 #include "support/headless.h"
 
@@ -296,6 +297,86 @@ TEST_F(Chains, EmptyLeaderboardShowsNoLeaders) {
     EXPECT_FALSE(alert::currentAlert().has_value());
     EXPECT_TRUE(retries->empty());
   }
+}
+
+// Owned songs that never arrive whole (an HTTP error, a reply cut short, no answer at all) are
+// no news about the account: a connection alert, whose OK brings the form back as "No Songs?"
+// does; nothing is saved and the song list does not show.
+TEST_F(Chains, FailedOwnedSongsShowAConnectionAlertNotNoSongs) {
+  std::string err;
+  ASSERT_TRUE(standin.start(app.documentsDir() + "/../standin.db", err)) << err;
+  zvtest::FaultProxy proxy;
+  ASSERT_TRUE(proxy.start(standin.baseUrl()));
+  start(proxy.baseUrl());
+  api::detail::setTimeoutSeconds(1);  // a stalled reply gives up after a second
+  auto retries = record("onRetryLogin");
+  sw::requestAuth();
+  ASSERT_TRUE(until([] { return api::isLoggedIn(); }));
+  for (zvtest::Fault f : {zvtest::Fault::Status500, zvtest::Fault::Truncate, zvtest::Fault::Stall}) {
+    SCOPED_TRACE(static_cast<int>(f));
+    proxy.setRule([f](const std::string& path) {
+      return path.find("purchasedsongs") != std::string::npos ? f : zvtest::Fault::None;
+    });
+    size_t before = retries->size();
+    int faults = proxy.faults();
+    sw::login("demo@zorvel.test", "zorvel123");
+    ASSERT_TRUE(until([&] { return alert::currentAlert().has_value(); }));
+    EXPECT_EQ(proxy.faults(), faults + 1);
+    EXPECT_EQ(alertTitle(), sw::texts::noInternetTitle);
+    EXPECT_EQ(alert::currentAlert()->message, sw::texts::noInternet);
+    EXPECT_EQ(alert::currentAlert()->buttons, std::vector<std::string>{"OK"});
+    ASSERT_TRUE(alert::pressAlertButton(1));
+    ASSERT_TRUE(until([&] { return retries->size() == before + 1; }));
+    EXPECT_FALSE(sceneShown("scenes/selectsong"));
+    EXPECT_TRUE(mirn::persist::get("mySongs.json", "mySongs").isNil());
+  }
+  // The same road answered in full reaches the song list.
+  proxy.setRule({});
+  sw::login("demo@zorvel.test", "zorvel123");
+  ASSERT_TRUE(until([&] { return sceneShown("scenes/selectsong"); }));
+  EXPECT_FALSE(alert::currentAlert().has_value());
+  until([] { return http::pendingRequests() == 0; });
+  proxy.stop();
+}
+
+// A leaderboard that could not be loaded (the score post and the leaderboard failing, as with
+// the service down; a reply cut short) says so, and the screen of the mode still follows with
+// an empty list; "No Leaders" is kept for a list that is empty.
+TEST_F(Chains, FailedLeaderboardSaysItCouldNotBeLoaded) {
+  std::string err;
+  ASSERT_TRUE(standin.start(app.documentsDir() + "/../standin.db", err)) << err;
+  zvtest::FaultProxy proxy;
+  ASSERT_TRUE(proxy.start(standin.baseUrl()));
+  start(proxy.baseUrl());
+  loggedIn();
+  auto c = zv::common();
+  c->set("curSongID", 1);
+  struct Case {
+    double mode;
+    zvtest::Fault fault;
+    const char* target;
+  } cases[] = {{2, zvtest::Fault::Status500, "scenes/gameover"}, {1, zvtest::Fault::Truncate, "scenes/leaderboard"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.target);
+    shown().clear();
+    proxy.setRule([f = k.fault](const std::string& path) {
+      bool hit = path.find("leaderboard") != std::string::npos || path.find("games/scores") != std::string::npos;
+      return hit ? f : zvtest::Fault::None;
+    });
+    c->set("leaderBoardResponseMode", k.mode);
+    if (k.mode == 2) api::postGameScore(Table::make({{"songID", 1}, {"gameID", c->get("gameID")}, {"score", 10}}));
+    else api::getLeaderBoard(Table::make({{"songID", 1}, {"gameID", c->get("gameID")}, {"count", 20}}));
+    ASSERT_TRUE(until([&] { return sceneShown(k.target) && alert::currentAlert().has_value(); }));
+    EXPECT_EQ(alertTitle(), sw::texts::leadersNotLoadedTitle);
+    EXPECT_EQ(alert::currentAlert()->message, sw::texts::leadersNotLoaded);
+    Value leaders = shown().back().params.get("leaders");
+    ASSERT_TRUE(leaders.isTable());
+    EXPECT_EQ(leaders.table()->count(), 0u);
+    ASSERT_TRUE(alert::pressAlertButton(1));
+    advance(100);
+    EXPECT_FALSE(alert::currentAlert().has_value());
+  }
+  proxy.stop();
 }
 
 // Token failures: status 500 -> "Server Problem"; a refused connection -> "Connected To Internet?".

@@ -258,3 +258,34 @@ TEST_F(Audio, UnloadableFilesGiveNullWithADiagnostic) {
 }
 
 }  // namespace
+
+// Shutting down delivers every playback's completion then and there: none waits in the loop's
+// queue, where a new start of the loop would drop it. A completion that plays again is refused.
+TEST_F(Audio, ShutdownDeliversEveryCompletionItself) {
+  auto longWav = audio::loadSound("long.wav");
+  ASSERT_NE(longWav, nullptr);
+  std::vector<std::pair<int, bool>> done;
+  int replayed = -1;
+  audio::play(longWav, {.onCompleteFn = [&](const audio::AudioEvent& e) { done.push_back({e.channel, e.completed}); }});
+  audio::play(longWav, {.onComplete = Value(fn([&](const Args& a) {
+                          done.push_back({static_cast<int>(a[0].get("channel").asNumber()), a[0].get("completed").truthy()});
+                          replayed = audio::play(longWav);
+                        }))});
+  advance(100);
+  ASSERT_EQ(audio::activePlaybacks(), 2u);
+  zvtest::LogCapture log;
+  audio::shutdown();
+  EXPECT_EQ(audio::activePlaybacks(), 0u);
+  EXPECT_EQ(done, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}}));
+  EXPECT_EQ(replayed, 0);
+  EXPECT_TRUE(log.has("audio.play: the audio is shutting down"));
+  EXPECT_FALSE(audio::isOpen());
+  initLoop({.fps = 30, .virtualClock = true});
+  advance(500);
+  EXPECT_EQ(done.size(), 2u) << "each completion once";
+  // The device opens again for the next player.
+  ASSERT_TRUE(audio::init());
+  int ch = audio::play(longWav);
+  EXPECT_EQ(ch, 1);
+  EXPECT_EQ(audio::activePlaybacks(), 1u);
+}

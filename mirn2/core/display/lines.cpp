@@ -63,7 +63,6 @@ ObjRef dot(const GroupRef& g, Vec2 p, double r, const LineStyle& s) {
   return c;
 }
 
-TableRef tableOr(const Value& v) { return v.isTable() ? v.table() : nullptr; }
 
 void keepVector(const GroupRef& g, double sx, double sy, double ex, double ey) {
   double vx = ex - sx, vy = ey - sy;

@@ -29,4 +29,16 @@ const Ops& platformOps();
 // Replaces the operations for the whole run; an Ops with an empty member keeps that one.
 void replaceOps(const Ops& ops);
 
+// By name, the timer library is the script library "timer": performWithDelay(delay, listener,
+// iterations) gives a handle, and pause, resume and cancel take one and give the time left (-1
+// for a timer that is not pending), each through the operations above. A handle is a table,
+// made once per timer while someone holds it.
+engine::TableRef handleOf(const engine::TimerRef& t);
+// The timer of a handle; nullptr for anything else.
+engine::TimerRef timerOf(const engine::Value& handle);
+// Runs op (a pause when pausing, else a resume or cancel) on the timer of a handle. The engine
+// lets go of a paused timer, and a handle is all a caller by name holds: a timer paused through
+// its handle is kept until it is resumed or cancelled through it.
+double onHandle(const engine::Value& handle, const std::function<double(const engine::TimerRef&)>& op, bool pausing);
+
 }  // namespace mirn::timer

@@ -7,10 +7,12 @@
 #include "engine/core/events.h"
 #include "engine/core/modules.h"
 #include "mirn2/core/extensions/timer.h"
+#include "mirn2/loadMIRN.h"
 
 namespace mirn::timer2 {
 
 using engine::Args;
+using engine::TableRef;
 using engine::TimerRef;
 using engine::Value;
 
@@ -27,6 +29,18 @@ void drop(const TimerRef& t) {
   if (it != l.end()) l.erase(it);
 }
 
+// Timers can end without this module hearing of it (cancelled through the engine, or gone with
+// a new start of the loop): they leave the list whenever it is read or walked.
+size_t& pruneAt() {
+  static size_t n = 32;
+  return n;
+}
+void prune() {
+  auto& l = L();
+  std::erase_if(l, [](const Tagged& e) { return !engine::timerActive(e.timer); });
+  pruneAt() = std::max<size_t>(32, 2 * l.size());
+}
+
 TimerRef start(double delayMs, const Value& listener, int iterations, std::optional<std::string> tag, bool exclude) {
   if (!(listener.isFunction() || listener.isTable() || listener.isObject()))
     return timer::platformOps().start(delayMs, listener, iterations);  // refused there, with its diagnostic
@@ -41,13 +55,18 @@ TimerRef start(double delayMs, const Value& listener, int iterations, std::optio
   TimerRef t = timer::platformOps().start(delayMs, wrapped, iterations);
   if (!t) return t;
   *self = t;
-  L().push_back({t, std::move(tag), exclude});
+  if (L().size() >= pruneAt()) prune();  // so timers ended elsewhere cannot pile up
+  auto handle = timer::handleOf(t);
+  handle->set("tag", tag ? Value(*tag) : Value());
+  handle->set("exclude", exclude);
+  L().push_back({t, std::move(tag), exclude, handle});
   return t;
 }
 
 // Walks the list from its end, applying op to every entry that `chosen` picks.
 void walk(const std::function<bool(const Tagged&)>& chosen, const std::function<double(const TimerRef&)>& op,
           bool dropAlways) {
+  prune();
   auto& l = L();
   for (size_t i = l.size(); i-- > 0;) {
     if (i >= l.size() || !chosen(l[i])) continue;
@@ -90,18 +109,24 @@ void install() {
 
 }  // namespace
 
-TimerRef performWithDelay(double delayMs, const Value& listener, std::initializer_list<Value> extra) {
+namespace {
+// The extra arguments of a start, at most three read: by kind, a later one of a kind winning.
+TimerRef startWith(double delayMs, const Value& listener, const Value* extra, size_t n) {
   int iterations = 1;
   std::optional<std::string> tag;
   bool exclude = false;
-  int n = 0;
-  for (const Value& v : extra) {
-    if (++n > 3) break;
+  for (size_t i = 0; i < n && i < 3; ++i) {
+    const Value& v = extra[i];
     if (v.isNumber()) iterations = v.asInt(1);
     else if (v.isString()) tag = v.asString();
     else if (v.isBool()) exclude = v.asBool();
   }
   return start(delayMs, listener, iterations, std::move(tag), exclude);
+}
+}  // namespace
+
+TimerRef performWithDelay(double delayMs, const Value& listener, std::initializer_list<Value> extra) {
+  return startWith(delayMs, listener, extra.begin(), extra.size());
 }
 
 void pause() { walk(notExcluded, platformPause, false); }
@@ -114,18 +139,61 @@ void cancel() { walk(notExcluded, platformCancel, true); }
 void cancel(const TimerRef& t) { walk(isHandle(t), platformCancel, true); }
 void cancel(const std::string& tag) { walk(hasTag(tag), platformCancel, true); }
 
-const std::vector<Tagged>& timers() { return L(); }
+const std::vector<Tagged>& timers() {
+  prune();
+  return L();
+}
 
 const Tagged* find(const TimerRef& t) {
+  prune();
   for (auto& e : L())
     if (e.timer == t) return &e;
   return nullptr;
 }
 
 namespace {
+// The by-name forms: an id is a handle (that timer, and those tagged with it) or a tag; none
+// means every listed timer that is not excluded. A handle's form answers the time left.
+Value byId(const Args& a, double (*platform)(const TimerRef&), bool dropAlways) {
+  Value id = engine::arg(a, 0);
+  if (id.isNil()) {
+    walk(notExcluded, platform, dropAlways);
+    return Value();
+  }
+  if (id.isTable())  // a handle (-1 for a table that holds no pending timer)
+    return timer::onHandle(id, [&](const TimerRef& x) { return onHandle(x, platform, dropAlways); }, platform == platformPause);
+  if (id.isString()) walk(hasTag(id.asString()), platform, dropAlways);
+  return Value();
+}
+
+// timer2timers: read, it is the current list (timers ended elsewhere left out).
+Value listValue() {
+  static TableRef list = engine::Table::make();
+  list->clear();
+  for (auto& e : timers()) list->push(Value(e.handle));
+  return Value(list);
+}
+
+TableRef installByName() {
+  TableRef lib = library("timer");
+  lib->set("performWithDelay", engine::fn([](const Args& a) {
+             TimerRef t = startWith(engine::arg(a, 0).asNumber(0), engine::arg(a, 1), a.size() > 2 ? &a[2] : nullptr,
+                                    a.size() > 2 ? a.size() - 2 : 0);
+             return t ? Value(timer::handleOf(t)) : Value();
+           }));
+  lib->set("pause", engine::fn([](const Args& a) { return byId(a, platformPause, false); }));
+  lib->set("resume", engine::fn([](const Args& a) { return byId(a, platformResume, false); }));
+  lib->set("cancel", engine::fn([](const Args& a) { return byId(a, platformCancel, true); }));
+  lib->rawSet(Value("timer2timers"), Value());
+  lib->ensureHooks().index = engine::fn([](const Args& a) {
+    return engine::arg(a, 1) == Value("timer2timers") ? listValue() : Value();
+  });
+  return lib;
+}
+
 const bool reg = engine::registerModule("mirn2/core/extensions/timer2", [] {
   install();
-  return Value(true);
+  return Value(installByName());
 });
 }  // namespace
 

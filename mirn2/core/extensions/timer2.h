@@ -7,6 +7,9 @@
 //   auto t = mirn::timer2::performWithDelay(100, fn, {Value("enemies"), Value(3)});
 //   mirn::timer2::pause("enemies");   // every listed timer tagged "enemies"
 //   mirn::timer2::cancel();           // every listed timer not started with exclude = true
+//
+// By name, loading it replaces performWithDelay, pause, resume and cancel of the timer library
+// ("timer") with these, and adds the list timer2timers of the listed timers' handles.
 #pragma once
 #include <initializer_list>
 #include <optional>
@@ -18,11 +21,13 @@
 
 namespace mirn::timer2 {
 
-// A listed timer and the two fields a tagged timer carries.
+// A listed timer and the two fields a tagged timer carries. The handle is the timer's table by
+// name (mirn::timer::handleOf), holding `tag` and `exclude` too.
 struct Tagged {
   engine::TimerRef timer;
   std::optional<std::string> tag;
   bool exclude = false;
+  engine::TableRef handle;
 };
 
 // Starts a timer. Among `extra` (at most three are read) a number is the iteration count
@@ -44,7 +49,9 @@ void cancel();
 void cancel(const engine::TimerRef& t);
 void cancel(const std::string& tag);
 
-// The listed timers in start order (the timer library's `timer2timers`).
+// The listed timers in start order (the timer library's `timer2timers`). A timer that ended or
+// was cancelled some other way (through the engine, or by a new start of the loop) is no
+// longer listed.
 const std::vector<Tagged>& timers();
 // The entry of a listed timer; nullptr when it is not listed.
 const Tagged* find(const engine::TimerRef& t);

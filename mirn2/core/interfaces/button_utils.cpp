@@ -14,6 +14,7 @@
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/variables.h"
+#include "mirn2/extras/misc.h"
 
 namespace mirn::ifc {
 
@@ -141,10 +142,9 @@ bool generateButtonPresets(const TableRef& pIn, bool debugEn) {
       if (r.name == name && r.type == type) return true;
     return false;
   };
-  auto sizeOf = [&](const std::string& file) {
-    auto t = engine::loadTexture(images + file, engine::Dir::Resource);
-    return std::pair<int, int>(t ? t->pixelW : 0, t ? t->pixelH : 0);
-  };
+  // The content size, as an image made from the file would have: on a screen that takes the
+  // "@2x" files that is still the 1x size, not the pixels of the file drawn.
+  auto sizeOf = [&](const std::string& file) { return mirn::misc::getImageSize(images + file, engine::Dir::Resource); };
 
   std::string out = std::string(kBar) + "\n-- !!! GENERATED FILE - DO NOT EDIT: run generateButtonPresets() again !!!\n" +
                     kBar + "\n--\nlocal mgr = require " + quotedText(mgr, '\'') + "\n\n";
@@ -157,7 +157,7 @@ bool generateButtonPresets(const TableRef& pIn, bool debugEn) {
     auto [w, h] = sizeOf(r.file);
     out += std::string(kBar) + "\n-- " + title + "\n" + kBar + "\n";
     out += base ? "local params = table.shallowCopy( base_params )\n" : "local params = {}\n";
-    out += "params.w = " + std::to_string(w) + "\nparams.h = " + std::to_string(h) + "\n";
+    out += "params.w = " + engine::numberToText(w) + "\nparams.h = " + engine::numberToText(h) + "\n";
     out += "params.unselImgSrc = " + quotedText(images + unsel, '"') + "\n";
     out += "params.selImgSrc = " + quotedText(images + sel, '"') + "\n";
     if (has(r.name, "toggled"))

@@ -479,6 +479,7 @@ void toggle(const GroupRef& b, bool noDispatch) {
 
 void disable(const GroupRef& b, double alpha) {
   if (!b || !b->isValid()) return;
+  if (isSlider(b)) return disableSlider(b);  // its own: the knob dims with the track
   b->set("_enabled", false);
   auto lockWith = [&](const char* kind) {
     for (const char* s : kStates) {
@@ -496,6 +497,7 @@ void disable(const GroupRef& b, double alpha) {
 
 void enable(const GroupRef& b) {
   if (!b || !b->isValid()) return;
+  if (isSlider(b)) return enableSlider(b);
   b->set("_enabled", true);
   auto unlockWith = [&](const char* kind) {
     for (const char* s : kStates) {

@@ -110,24 +110,20 @@ void attachSliderMethods(const GroupRef& track) {
                auto [s, rest] = self(a);
                if (s) setValue(s, arg(rest, 0));
              }));
-  // The slider's own disable and enable dim the track's two looks and the knob.
-  auto dim = [](const GroupRef& s, double alpha) {
-    for (const char* f : {"selImg", "unselImg"})
-      if (Value o = s->get(f); o.isObject()) o.obj()->setAlpha(alpha);
-    if (auto k = knobOf(s)) k->setAlpha(alpha);
-  };
-  track->set("disable", engine::fn([self, dim](const Args& a) {
-               auto [s, rest] = self(a);
-               if (!s) return;
-               s->set("_enabled", false);
-               dim(s, 0.3);
+  track->set("disable", engine::fn([self](const Args& a) {
+               if (auto s = self(a).first) disableSlider(s);
              }));
-  track->set("enable", engine::fn([self, dim](const Args& a) {
-               auto [s, rest] = self(a);
-               if (!s) return;
-               s->set("_enabled", true);
-               dim(s, 1);
+  track->set("enable", engine::fn([self](const Args& a) {
+               if (auto s = self(a).first) enableSlider(s);
              }));
+  track->set("_slider", true);
+}
+
+// The slider's own disable and enable dim the track's two looks and the knob.
+void dim(const GroupRef& s, double alpha) {
+  for (const char* f : {"selImg", "unselImg"})
+    if (Value o = s->get(f); o.isObject()) o.obj()->setAlpha(alpha);
+  if (auto k = knobOf(s)) k->setAlpha(alpha);
 }
 
 Slider finishSlider(const GroupRef& parent, const GroupRef& track, const TableRef& preset) {
@@ -183,8 +179,12 @@ Slider presetSlider(const GroupRef& parent, const Value& presetName, const Value
   rec->set("onRelease", onRelease);
   copyOver(rec, overrideParams);
   if (rec->get("labelText").isNil()) rec->set("labelText", "");
-  auto track = newButton(parent, rec);
   auto preset = buttonPresetsCatalog()->sub(rec->get("presetName").toString());
+  if (!preset) {
+    engine::logLine("presetSlider(): no button preset '" + rec->get("presetName").toString() + "'; no slider made");
+    return {};
+  }
+  auto track = newButton(parent, rec);
   return finishSlider(parent, track, preset);
 }
 
@@ -242,11 +242,25 @@ Slider presetSlider2Table(const GroupRef& parent, const Value& presetName, const
                           const Value& onEvent, const Value& onRelease, const TableRef& overrideParams) {
   Value cb = Value(engine::fn([](const Args& a) { return horizSlider2Table_CB(arg(a, 0).table()); }));
   Slider s = presetSlider(parent, presetName, x, y, w, h, cb, Value(), overrideParams);
-  prep_horizSlider2Table(s.track, dstTable, entryName, onRelease.isNil() ? onEvent : onRelease);
+  if (s.track) prep_horizSlider2Table(s.track, dstTable, entryName, onRelease.isNil() ? onEvent : onRelease);
   return s;
 }
 
 // ---- slider methods -----------------------------------------------------------------------------
+
+bool isSlider(const GroupRef& b) { return b && b->get("_slider").truthy(); }
+
+void disableSlider(const GroupRef& s) {
+  if (!s || !s->isValid()) return;
+  s->set("_enabled", false);
+  dim(s, 0.3);
+}
+
+void enableSlider(const GroupRef& s) {
+  if (!s || !s->isValid()) return;
+  s->set("_enabled", true);
+  dim(s, 1);
+}
 
 double getValue(const GroupRef& s) { return s ? mirn::round(s->get("value").asNumber(0), 2) : 0; }
 
@@ -396,6 +410,7 @@ Value horizSlider2Table_CB(const TableRef& event) {
 
 namespace {
 Value sliderPair(const Slider& s) {
+  if (!s.track) return Value();
   return Value(Table::list({Value(ObjRef(s.track)), Value(ObjRef(s.knob))}));
 }
 }  // namespace

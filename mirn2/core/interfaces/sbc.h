@@ -24,6 +24,8 @@ struct Slider {
   GroupRef track;  // the push button; carries myKnob, value and the slider methods
   GroupRef knob;   // in the track's parent, above it: unselImg and selImg
 };
+// The preset builders make no slider (both null, with a diagnostic) from a preset that is not
+// registered.
 
 // ---- builders (the button library) ---------------------------------------------------------
 Slider presetSlider(const GroupRef& parentGroup, const Value& presetName, const Value& x, const Value& y,
@@ -51,6 +53,11 @@ Slider presetSlider2Table(const GroupRef& parentGroup, const Value& presetName, 
                           const TableRef& overrideParams = nullptr);
 
 // ---- slider methods ----------------------------------------------------------------------------
+// A slider's own disable and enable (the button library's disable and enable run these for a
+// slider): the enabled flag, and alpha 0.3 or 1 on the track's two looks and on the knob.
+bool isSlider(const GroupRef& button);
+void disableSlider(const GroupRef& slider);
+void enableSlider(const GroupRef& slider);
 double getValue(const GroupRef& slider);
 // Clamps to 0..1, rounds to hundredths and moves the knob. Not a number (or NaN): 0, with a
 // diagnostic.

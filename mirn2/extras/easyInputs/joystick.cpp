@@ -200,12 +200,22 @@ GroupRef create(const GroupRef& group, double x, double y, const TableRef& given
 
   ObjRef zone = s->floating ? input.obj() : outer;
   s->zone = zone;
-  zone->addEventListener("touch", Value(engine::fn([s](const Args& a) {
-                           TableRef ev;
-                           for (const Value& v : a)
-                             if (v.isTable()) ev = v.table();
-                           return onTouch(s, ev);
-                         })));
+  Value listener(engine::fn([s](const Args& a) {
+    TableRef ev;
+    for (const Value& v : a)
+      if (v.isTable()) ev = v.table();
+    return onTouch(s, ev);
+  }));
+  zone->addEventListener("touch", listener);
+  // The zone may be the caller's own object and outlive the joystick: its listener leaves with
+  // the joystick.
+  std::weak_ptr<engine::DisplayObject> weakZone = zone;
+  std::weak_ptr<engine::Function> weakListener = listener.fn();
+  g->addEventListener("finalize", Value(engine::fn([weakZone, weakListener] {
+                        auto z = weakZone.lock();
+                        auto l = weakListener.lock();
+                        if (z && l) z->removeEventListener("touch", Value(l));
+                      })));
   fadeTo(g, s->notInUseAlpha, s->fadeTime);
   return g;
 }

@@ -56,6 +56,7 @@ const bool registered = [] {
   engine::registerModule("scripts/behaviors/glow", [] { return behaviourModule("glow"); });
   engine::registerModule("scripts/spin", [] { return behaviourModule("top-spin"); });
   engine::registerModule("scripts/behaviors/notATable", [] { return Value(5); });
+  engine::registerModule("scripts/behaviors/enemies/walker", [] { return behaviourModule("walker"); });
   return true;
 }();
 
@@ -150,7 +151,13 @@ TEST(Behaviors, UnknownRefusedAndFailingBehavioursLeaveTheObjectAlone) {
       {"notATable", Value(), "WARNING: Attempting to add unknown behavior to object: notATable"},
       {"spin", Value(Table::make({{"refuse", true}})), "WARNING: Behavior loaded, but 'new()' call failed?spin"},
       {"../spin", Value(), "refused the behavior name '../spin'"},
-      {"nested/spin", Value(), "refused the behavior name 'nested/spin'"},
+      {"enemies/../spin", Value(), "refused the behavior name 'enemies/../spin'"},
+      {"./spin", Value(), "refused the behavior name './spin'"},
+      {"enemies//walker", Value(), "refused the behavior name 'enemies//walker'"},
+      {"/spin", Value(), "refused the behavior name '/spin'"},
+      {"enemies\\walker", Value(), "refused the behavior name 'enemies\\walker'"},
+      {"", Value(), "refused the behavior name ''"},
+      {"nested/spin", Value(), "WARNING: Attempting to add unknown behavior to object: nested/spin"},
   };
   for (auto& c : cases) {
     EXPECT_EQ(bh::add(o, c.name, c.settings), Value(false)) << c.name;
@@ -163,6 +170,17 @@ TEST(Behaviors, UnknownRefusedAndFailingBehavioursLeaveTheObjectAlone) {
   bh::setPath();
   EXPECT_EQ(bh::add(o, "spin"), o);
   EXPECT_EQ(calls().log, (std::vector<std::string>{"top-spin:onCreate"}));
+}
+
+// A nested name is an exact key of the module registry: it is looked up, not refused.
+TEST(Behaviors, ANestedNameIsARegistryKey) {
+  Fixture f;
+  auto obj = engine::newRect(nullptr, 100, 100, 50, 50);
+  Value mod = engine::require("mirn2/extras/behaviors");
+  mod.get("setPath")("scripts/behaviors");
+  EXPECT_EQ(mod.get("add")(obj, "enemies/walker"), Value(obj));
+  EXPECT_EQ(calls().log, (std::vector<std::string>{"walker:onCreate"}));
+  EXPECT_TRUE(obj->get("_behaviors").isTable());
 }
 
 TEST(Behaviors, RemovalWithNothingOrWithoutARecordIsTheEnginesAndFinalizeAloneEndsTheRecord) {

@@ -103,6 +103,21 @@ TEST(ComposerHelpers, BuildsInCreateAndRoutesThePhasesWithTheirSwitches) {
   EXPECT_FALSE(ui->isValid());
 }
 
+// By name, create gives the scene: the same {name, view} table its callbacks receive.
+TEST(ComposerHelpers, ByNameCreateGivesTheScene) {
+  Fixture f;
+  Value seen;
+  auto s = Table::make({{"create", Value(engine::fn([&](const Args& a) { seen = engine::arg(a, 0); }))}});
+  Value made = engine::require("mirn2/extras/composer_helpers").get("create")("byname", Value(s));
+  ASSERT_TRUE(made.isTable());
+  EXPECT_EQ(made.get("name"), Value("byname"));
+  go("byname");
+  f.app.advance(600);
+  EXPECT_EQ(seen, made);
+  ASSERT_TRUE(made.get("view").isObject());
+  EXPECT_EQ(made.get("view").obj(), scene::getScene("byname")->view());
+}
+
 TEST(ComposerHelpers, WithoutACreateMethodNothingIsBuiltAndNoGameIsMade) {
   Fixture f;
   auto s = callbacks(Table::make({{"layers", Value(Table::list({"game"}))}, {"runGame", true}, {"onDidShow", true}}));

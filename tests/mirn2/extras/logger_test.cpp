@@ -192,3 +192,42 @@ TEST(Logger, ShowIsGuardedForTwoSecondsAndTheViewerShowsTheNewestLines) {
   lg::show();  // past the guard: closes
   EXPECT_FALSE(lg::table()->flag("isOpen"));
 }
+
+// A tap on the log text is the view's own: the viewer stays open. Only a tap outside the view,
+// on the black-out, closes it.
+TEST(Logger, ATapOnTheLogTextKeepsTheViewerOpen) {
+  Fixture f;
+  for (int i = 1; i <= 30; ++i) engine::logLine("line " + std::to_string(i));
+  Value logger = mirn::kit()->get("logger");
+  logger.get("show")();
+  f.app.advance(1500);  // the opening move and the black-out's fade are over
+  ASSERT_TRUE(logger.get("isOpen").truthy());
+  engine::input::tap(mirn::centerX, mirn::centerY);
+  EXPECT_TRUE(logger.get("isOpen").truthy()) << "a tap on the text closed the viewer";
+  f.app.advance(500);
+  engine::input::tap(20, 20);
+  EXPECT_FALSE(logger.get("isOpen").truthy());
+}
+
+// The logger passes lines on to the print handler in place at the time, never to the one in
+// place when it was set up: that one may be gone since.
+TEST(Logger, PassesLinesOnToTheHandlerInPlaceNotOneThatIsGone) {
+  zvtest::HeadlessApp app;
+  auto first = std::make_unique<zvtest::LogCapture>();
+  Value logger = engine::require("mirn2/extras/logger");
+  logger.get("activate")();
+  engine::logLine("while the first is in place");
+  EXPECT_EQ(first->count("while the first is in place"), 1);
+  first.reset();  // its handler is gone; the one before it is back
+
+  zvtest::LogCapture later;
+  logger.get("purge")();
+  logger.get("print")("by name", 2);
+  engine::logLine("through the print");
+  EXPECT_EQ(later.count("by name\t2"), 1);
+  EXPECT_EQ(later.count("through the print"), 1);
+  auto data = logger.get("data").table();
+  ASSERT_EQ(data->length(), 2u);
+  EXPECT_EQ(data->get(1), Value("000000 : by name 2"));
+  EXPECT_EQ(data->get(2), Value("000000 : through the print"));
+}

@@ -12,6 +12,7 @@
 
 #include "engine/ui/input.h"
 #include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "engine/platform/http.h"
 #include "engine/display/mask.h"
 #include "engine/ui/transition.h"
@@ -279,6 +280,59 @@ TEST(MiscTweens, EndlessTweensRunUntilTheirObjectGoes) {
   for (auto& obj : {a, s, orbit}) engine::removeObject(obj);
   app.advance(500);
   EXPECT_EQ(engine::transition::activeCount(), 0u);
+}
+
+// As the kit's touch blocker, the blur takes taps as well as touches: a tap listener beneath it
+// never hears of a tap on it.
+TEST(MiscBlur, TakesTapsAsWellAsTouches) {
+  KitApp app;
+  int touches = 0, taps = 0;
+  auto under = engine::newRect(nullptr, 320, 480, 640, 960);
+  under->addEventListener("touch", Value(engine::fn([&] { ++touches; return false; })));
+  under->addEventListener("tap", Value(engine::fn([&] { ++taps; return true; })));
+  Value blur = engine::require("mirn2/extras/misc").get("easyBlur")(Value(), 0, Value(), Value(Table::make({{"touchEn", true}})));
+  ASSERT_TRUE(blur.isObject());
+  app.advance(100);
+  engine::input::tap(320, 480);
+  EXPECT_EQ(touches, 0);
+  EXPECT_EQ(taps, 0) << "the tap went through the blur";
+}
+
+// Cancelling or pausing the object's tweens, as with any other tween of it, reaches the orbit:
+// paused it stands, cancelled it stops for good and its onComplete never runs.
+TEST(MiscTweens, TheOrbitIsTheObjectsTweenToPauseAndCancel) {
+  KitApp app;
+  Value rotateAbout = engine::require("mirn2/extras/misc").get("rotateAbout");
+  auto o = engine::newRect(nullptr, 0, 0, 10, 10);
+  int finished = 0;
+  rotateAbout(Value(o), 320, 480,
+              Value(Table::make({{"radius", 100.0}, {"time", 900.0}, {"onComplete", engine::fn([&] { ++finished; })}})));
+  app.advance(150);
+  engine::transition::pause(Value(o));
+  double x = o->x(), y = o->y();
+  app.advance(300);
+  EXPECT_DOUBLE_EQ(o->x(), x);
+  EXPECT_DOUBLE_EQ(o->y(), y);
+  engine::transition::resume(Value(o));
+  app.advance(100);
+  EXPECT_NE(o->x(), x) << "resumed, it moves on";
+  EXPECT_NEAR(std::hypot(o->x() - 320, o->y() - 480), 100, 0.01);
+
+  engine::transition::cancel(Value(o));
+  o->setPosition(5, 5);  // the caller's own placing stays
+  app.advance(1500);
+  EXPECT_EQ(finished, 0) << "onComplete after a cancel";
+  EXPECT_DOUBLE_EQ(o->x(), 5);
+  EXPECT_DOUBLE_EQ(o->y(), 5);
+
+  // A whole orbit ends where its last step put it, then calls onComplete once.
+  auto whole = engine::newRect(nullptr, 0, 0, 10, 10);
+  rotateAbout(Value(whole), 320, 480, Value(Table::make({{"radius", 100.0}, {"time", 300.0}, {"endA", 90.0},
+                                                          {"onComplete", engine::fn([&] { ++finished; })}})));
+  app.advance(500);
+  EXPECT_EQ(finished, 1);
+  EXPECT_NEAR(whole->x(), 420, 0.01);
+  EXPECT_NEAR(whole->y(), 480, 0.01);
 }
 
 TEST(MiscScreenshots, ReleasingTheKeySavesIntoPictures) {

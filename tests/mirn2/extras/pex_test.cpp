@@ -174,3 +174,44 @@ TEST(PexXml, EscapingBothWays) {
   EXPECT_EQ(xml::fromXMLString("&amp;lt; &quot;&apos;"), "&lt; \"'");
   EXPECT_EQ(xml::toXMLString("a<b>&\"c\"\n\x01\xE9 ok"), "a&lt;b&gt;&amp;&quot;c&quot;&#xA;&#x1;&#xE9; ok");
 }
+
+// The reader by name, as the kit's table offers it: a parse error is the call's error (nil and a
+// diagnostic), never an exception out of the call.
+TEST(PexXml, TheReaderByName) {
+  zvtest::HeadlessApp app({.render = false});
+  auto r = engine::require("mirn2/extras/pex").table()->sub("xml");
+  ASSERT_TRUE(r);
+  Value root = r->get("loadFile")(kDir + "fire.pex");
+  ASSERT_TRUE(root.isTable());
+  EXPECT_EQ(root.get("name"), Value("particleEmitterConfig"));
+  EXPECT_GT(root.get("child").table()->length(), 10u);
+  EXPECT_EQ(r->get("loadFile")(Value("fire.pex"), Value("ResourceDirectory")).isNil(), true) << "not at the root";
+
+  Value doc = r->get("parseXMLTest")("<a><b x='1'/>hi</a>");
+  EXPECT_EQ(doc.get("value"), Value("hi"));
+  EXPECT_EQ(doc.get("child").get(1).get("properties").get("x"), Value("1"));
+  zvtest::LogCapture log;
+  EXPECT_TRUE(r->get("parseXMLTest")("<a><b></a>").isNil());
+  EXPECT_TRUE(log.has("XmlParser: trying to close b with a"));
+
+  EXPECT_EQ(r->get("parseArgs")("k=\"&lt;v&gt;\" n='2'").get("k"), Value("<v>"));
+  EXPECT_EQ(r->get("fromXMLString")("&#x41;&amp;"), Value("A&"));
+  EXPECT_EQ(r->get("toXMLString")("<\"\n"), Value("&lt;&quot;&#xA;"));
+}
+
+// Long texts without a closing quote or ">" read as the short ones do (the reader makes one pass).
+TEST(PexXml, LongUnclosedTextsReadLikeShortOnes) {
+  std::string letters(80000, 'a');
+  EXPECT_EQ(xml::parseArgs(letters)->count(), 0u);
+  auto args = xml::parseArgs("k=\"" + letters + " b='1'");  // k's quote never closes
+  EXPECT_EQ(args->count(), 1u);
+  EXPECT_EQ(args->str("b"), "1");
+  EXPECT_EQ(xml::parseArgs(letters + "=\"x\" b='y'")->str(letters), "x");
+
+  std::string lts = "<r>";
+  for (int i = 0; i < 20000; ++i) lts += "<a";
+  EXPECT_THROW(xml::parseXMLTest(lts), xml::ParseError);  // r never closes; the rest is its text
+  auto ok = xml::parseXMLTest("<r>" + std::string(100, '<') + " x</r>");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->str("value"), std::string(100, '<') + " x");
+}

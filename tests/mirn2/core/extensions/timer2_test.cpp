@@ -9,6 +9,7 @@
 #include "engine/core/modules.h"
 #include "engine/ui/scene.h"
 #include "mirn2/core/extensions/timer.h"
+#include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 
 using engine::Table;
@@ -107,4 +108,86 @@ TEST_F(Tagged, KitTimersAreListedAndTheEnginesOwnAreNot) {
   EXPECT_TRUE(timer2::timers().empty());
   app.advance(400);
   EXPECT_EQ(engine::scene::getSceneName("current"), "scenes/b") << "the change of scene ended on its own timer";
+}
+
+// By name, as a kit user calls the timer library once the module is loaded: handles are tables
+// carrying tag and exclude, ids are handles or tags, and timer2timers lists the handles.
+TEST_F(Tagged, ByNameTheTimerLibraryIsTheTaggedOne) {
+  auto lib = mirn::library("timer");
+  Value start = lib->get("performWithDelay"), pause = lib->get("pause"), resume = lib->get("resume"),
+        cancel = lib->get("cancel");
+  int a = 0, b = 0, x = 0;
+  Value ha = start(100, engine::fn([&] { ++a; }), 0, "a");
+  Value hb = start(100, engine::fn([&] { ++b; }), "b", 0);
+  Value hx = start(100, engine::fn([&] { ++x; }), true, 0);
+  ASSERT_TRUE(ha.isTable() && hb.isTable() && hx.isTable());
+  EXPECT_EQ(ha.get("tag"), Value("a"));
+  EXPECT_EQ(ha.get("exclude"), Value(false));
+  EXPECT_TRUE(hx.get("tag").isNil());
+  EXPECT_EQ(hx.get("exclude"), Value(true));
+  Value list = lib->get("timer2timers");
+  ASSERT_TRUE(list.isTable());
+  ASSERT_EQ(list.table()->length(), 3u);
+  EXPECT_EQ(list.get(1), ha);
+  EXPECT_EQ(list.get(3), hx);
+
+  pause("a");
+  app.advance(250);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 2);
+  EXPECT_GT(resume(ha).asNumber(), 0) << "a handle's form gives the time left";
+  pause();
+  app.advance(200);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(x, 4) << "the excluded timer ran on";
+  cancel();
+  EXPECT_EQ(lib->get("timer2timers").table()->length(), 1u);
+  cancel(hx);
+  EXPECT_EQ(lib->get("timer2timers").table()->length(), 0u);
+  app.advance(300);
+  EXPECT_EQ(x, 4);
+  EXPECT_TRUE(start(10, 5).isNil()) << "a listener that is not one";
+}
+
+// Timers that end without the module hearing of it, cancelled through the engine or gone with a
+// new start of the loop, leave the list.
+TEST_F(Tagged, TimersEndedThroughTheEngineLeaveTheList) {
+  auto t = timer2::performWithDelay(100, counter, {Value("a")});
+  auto kept = timer2::performWithDelay(100, counter, {Value("a")});
+  engine::cancelTimer(t);
+  ASSERT_EQ(timer2::timers().size(), 1u);
+  EXPECT_EQ(timer2::timers()[0].timer, kept);
+  EXPECT_FALSE(timer2::find(t));
+  EXPECT_EQ(mirn::library("timer")->get("timer2timers").table()->length(), 1u);
+  timer2::pause("a");  // walks what is listed only
+  EXPECT_EQ(timer2::timers().size(), 1u);
+  timer2::resume("a");
+
+  engine::initLoop({.fps = 30, .virtualClock = true});
+  EXPECT_TRUE(timer2::timers().empty());
+  EXPECT_EQ(mirn::library("timer")->get("timer2timers").table()->length(), 0u);
+}
+
+// Without the tagged timers, the kit's timer library by name starts, pauses, resumes and cancels
+// through the kit's operations.
+TEST(TimerLibrary, ByName) {
+  zvtest::HeadlessApp app{{.render = false}};
+  auto lib = mirn::library("timer");
+  int n = 0;
+  Value h = lib->get("performWithDelay")(50, engine::fn([&] { ++n; }), 3);
+  ASSERT_TRUE(h.isTable());
+  EXPECT_EQ(mirn::timer::timerOf(h), mirn::timer::timerOf(h));
+  ASSERT_TRUE(mirn::timer::timerOf(h));
+  EXPECT_EQ(lib->get("pause")(h), Value(50));
+  app.advance(200);
+  EXPECT_EQ(n, 0);
+  lib->get("resume")(h);  // the handle kept the paused timer
+  app.advance(60);
+  EXPECT_EQ(n, 1);
+  EXPECT_GT(lib->get("cancel")(h).asNumber(), 0);
+  app.advance(200);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(lib->get("cancel")(h), Value(-1)) << "no longer pending";
+  EXPECT_EQ(lib->get("pause")(Value(engine::Table::make())), Value(-1)) << "a table that is no handle";
 }

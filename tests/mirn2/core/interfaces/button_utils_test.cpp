@@ -103,6 +103,27 @@ TEST_F(Generator, RefusesClimbingPathsAndFilesItDidNotWrite) {
   EXPECT_TRUE(log.has("is not a statement the generator writes"));
 }
 
+// On a screen that draws the "@2x" files the presets still take the images' content size, as an
+// image made from the file has it, not the pixels of the file drawn.
+TEST(GeneratorSizes, ContentSizeOnTheTabletWhereTheDoubleImagesAreDrawn) {
+  engine::DeviceProfile tablet;
+  ASSERT_TRUE(engine::findDeviceProfile("tablet", tablet));
+  zvtest::HeadlessApp app{zvtest::HeadlessOptions{.device = tablet, .render = false}};
+  extrastest::ScratchDirs dirs;
+  engine::makeDirectories(dirs.res + "/images/buttons");
+  png(dirs.res + "/images/buttons/ok.png", 58, 30);
+  png(dirs.res + "/images/buttons/ok@2x.png", 116, 60);
+  easyIFC();
+  ASSERT_TRUE(engine::screen().scaleFactor >= 2) << "the tablet draws the @2x files";
+  Value gen = easyIFC()->get("generateButtonPresets");
+  ASSERT_TRUE(gen.isFunction());
+  gen(Value(Table::make({{"saveFile", "scripts/tablet_gen"}})));
+  std::string text = extrastest::slurp(dirs.res + "/scripts/tablet_gen");
+  EXPECT_NE(text.find("params.w = 58\nparams.h = 30\n"), std::string::npos) << text;
+  ASSERT_TRUE(loadButtonPresets("scripts/tablet_gen"));
+  EXPECT_EQ(buttonPresetsCatalog()->sub("ok")->num("w"), 58);
+}
+
 TEST(PositionButtons, EvenGapsCentredOnTheScreen) {
   zvtest::HeadlessApp app{zvtest::HeadlessOptions{.render = false}};
   easyIFC();

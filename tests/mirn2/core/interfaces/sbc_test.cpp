@@ -114,6 +114,41 @@ TEST_F(Sliders, NewSliderValueRulesAndDisable) {
   EXPECT_TRUE(isEnabled(s.track));
 }
 
+// The button library's disable and enable, typed or by name through the button's methods, are
+// the slider's own for a slider: the knob dims with the track.
+TEST_F(Sliders, TheButtonLibrarysDisableIsTheSlidersOwn) {
+  auto s = presetSlider(nullptr, "default_slider", 320, 480, 300, 40);
+  disable(s.track);
+  EXPECT_FALSE(isEnabled(s.track));
+  EXPECT_DOUBLE_EQ(s.knob->alpha(), 0.3);
+  EXPECT_DOUBLE_EQ(s.track->get("selImg").obj()->alpha(), 0.3);
+  enable(s.track);
+  EXPECT_TRUE(isEnabled(s.track));
+  EXPECT_DOUBLE_EQ(s.knob->alpha(), 1);
+  EXPECT_DOUBLE_EQ(s.track->get("unselImg").obj()->alpha(), 1);
+  EXPECT_DOUBLE_EQ(s.track->alpha(), 1);
+
+  // A plain button keeps the plain disable.
+  auto b = presetPush(nullptr, "default", 320, 200, 100, 40, "b");
+  disable(b);
+  EXPECT_DOUBLE_EQ(b->alpha(), 0.3);
+}
+
+// A slider from a preset that is not registered: a diagnostic, no slider, nothing on screen.
+TEST_F(Sliders, AnUnregisteredPresetMakesNoSlider) {
+  zvtest::LogCapture log;
+  int before = engine::stage()->numChildren();
+  Value built = easyIFC()->get("presetSlider")(Value(easyIFC()), Value(), "no_such_preset", 320, 480, 300, 40);
+  EXPECT_TRUE(built.isNil());
+  EXPECT_TRUE(log.has("no button preset 'no_such_preset'"));
+  auto dst = Table::make({{"v", 0.5}});
+  Slider s = presetSlider2Table(nullptr, "no_such_preset", 320, 480, 300, 40, dst, "v");
+  EXPECT_FALSE(s.track);
+  EXPECT_FALSE(s.knob);
+  EXPECT_EQ(engine::stage()->numChildren(), before);
+  EXPECT_EQ(dst->num("v"), 0.5);
+}
+
 TEST_F(Sliders, TheChainedCallbackRunsOnEveryEventAndItsAnswerCounts) {
   std::vector<std::string> phases;
   auto dst = Table::make({{"v", 0}});

@@ -9,6 +9,7 @@
 
 #include "engine/ui/input.h"
 #include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/easyInputs/oneStick.h"
 #include "mirn2/extras/easyInputs/oneStickOneTouch.h"
@@ -170,4 +171,26 @@ TEST_F(Sticks, SchemesPlaceTheirSticksAndServeTwoFingers) {
   EXPECT_EQ(names, (std::vector<std::string>{"onOneTouch:began", "onJoystick:began", "onOneTouch:ended"}));
   input::key("w", "down");
   EXPECT_EQ(heard.back()->str("name") + heard.back()->str("phase"), "onOneTouchbegan");
+}
+
+// A joystick on the caller's own zone: once the joystick is removed its listener is off the zone,
+// and touches there reach the zone's own listeners alone.
+TEST_F(Sticks, RemovedItLeavesTheCallersZone) {
+  auto zone = engine::newRect(nullptr, 320, 480, 640, 960);
+  zone->setHitTestable(true);
+  Value create = engine::require("mirn2/extras/easyInputs/joystick").get("create");
+  Value g = create(Value(), 100, 800, Value(Table::make({{"inputObj", Value(zone)}})));
+  ASSERT_TRUE(g.isObject());
+  input::touchBegin(300, 500);
+  input::touchEnd(300, 500);
+  ASSERT_EQ(heard.size(), 2u);
+  engine::removeObject(g.obj());
+  EXPECT_FALSE(zone->hasEventListener("touch"));
+  int own = 0;
+  zone->addEventListener("touch", Value(engine::fn([&] { ++own; return true; })));
+  app.advance(34);
+  input::touchBegin(300, 500);
+  input::touchEnd(300, 500);
+  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_EQ(own, 2);
 }
