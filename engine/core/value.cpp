@@ -242,7 +242,7 @@ size_t Table::scanHash(std::string_view k) const {
   const std::pair<Value, Value>* const end = first + hash_.size();
   for (const auto* e = first; e != end; ++e) {
     const std::string* h = std::get_if<std::string>(&e->first.v_);
-    if (h && h->size() == n && (n == 0 || ((*h)[n - 1] == k[n - 1] && std::memcmp(h->data(), k.data(), n - 1) == 0)) &&
+    if (h && h->size() == n && (n == 0 || ((*h)[n - 1] == k[n - 1] && detail::sameText(h->data(), k.data(), n - 1))) &&
         !e->second.isNil())
       return static_cast<size_t>(e - first);
   }

@@ -83,6 +83,8 @@ class Value {
   bool isTable() const { return v_.index() == 4; }
   bool isFunction() const { return v_.index() == 5; }
   bool isObject() const { return v_.index() == 6; }
+  // Whether this is the string value of the text t.
+  bool isText(std::string_view t) const;
   // The script rule: everything but nil and false counts as true.
   bool truthy() const { return !(isNil() || (isBool() && !std::get<bool>(v_))); }
   explicit operator bool() const = delete;  // say truthy() or isNil(): the two differ
@@ -133,12 +135,27 @@ struct ValueHash {
   size_t operator()(const Value& v) const { return v.hash(); }
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
+namespace detail {
+// Whether two texts of n bytes are the same: names are short, and comparing them in place
+// costs less than a call to memcmp.
+inline bool sameText(const char* a, const char* b, size_t n) {
+  if (n > 16) return std::char_traits<char>::compare(a, b, n) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+}  // namespace detail
 struct ValueEq {
   using is_transparent = void;
   bool operator()(const Value& a, const Value& b) const { return a == b; }
-  bool operator()(const Value& a, std::string_view b) const { return a.isString() && a.asString() == b; }
-  bool operator()(std::string_view a, const Value& b) const { return b.isString() && b.asString() == a; }
+  bool operator()(const Value& a, std::string_view b) const { return a.isText(b); }
+  bool operator()(std::string_view a, const Value& b) const { return b.isText(a); }
 };
+
+inline bool Value::isText(std::string_view t) const {
+  const std::string* s = std::get_if<std::string>(&v_);
+  return s && s->size() == t.size() && detail::sameText(s->data(), t.data(), t.size());
+}
 
 inline const Value kNil{};
 
