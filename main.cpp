@@ -1,6 +1,8 @@
 // zorvelia: the game on the desktop phone simulator. Starts the engine (device profile, loop,
 // front end, audio, HTTPS authorities), runs the app's start-up and then the loop, in a window
 // or headless, optionally driven by a script of touches, keys, waits and checks.
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "engine/platform/audio.h"
 #include "engine/platform/files.h"
 #include "engine/platform/http.h"
+#include "engine/display/image.h"
 #include "engine/ui/input.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
@@ -251,6 +254,10 @@ int runScript(const std::vector<Command>& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Image pixels, sounds and frames are large blocks made and freed as screens come and go:
+  // each gets its own mapping, given back to the system when freed (the allocator would
+  // otherwise raise this bound after the first such free and keep later ones in its heap).
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   Options o;
   int rc = parse(argc, argv, o);
   if (rc == -1) return kExitOk;
@@ -322,6 +329,16 @@ int main(int argc, char** argv) {
     }));
   }
   if (o.quitAfter >= 0) engine::performWithDelay(o.quitAfter, std::function<void()>([] { engine::quit(); }));
+
+  // What the first frame does not show is decoded after it: images and sounds loaded during
+  // start-up are decoded when first drawn or played, and the rest right after the first frame.
+  engine::deferImageDecoding(true);
+  engine::audio::deferDecoding(true);
+  static int decodeRest = engine::addFrameStage(engine::stages::kRender + 50, "start-up decoding", [](double) {
+    engine::deferImageDecoding(false);
+    engine::audio::deferDecoding(false);
+    engine::removeFrameStage(decodeRest);
+  });
 
   engine::systemEvent("applicationStart");
   zv::appMain();

@@ -2,7 +2,8 @@
 // drawing the same frame, headless, on the phone and the notch-phone profiles. The plain program
 // is what a careful SDL2 programmer writes: every texture made once in the frame's format at the
 // size and colour it is drawn (letters rendered in their colour, each block tint once), the
-// opaque backdrop copied without blending, the rotated rockets through SDL_RenderCopyExF.
+// opaque backdrop copied without blending, the rotated rockets through SDL_RenderCopyExF from a
+// texture at their shown size, sampled to the nearest pixel.
 //   bench_frame_bench [frames] [--device NAME] [--shots DIR]
 //                                               figures (both profiles unless one is named);
 //                                               DIR gets each profile's engine and plain frame
@@ -33,7 +34,7 @@ using namespace engine;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-constexpr int kRows = 8, kCols = 10;
+constexpr int kRows = 8, kCols = 10, kRockets = 6;
 constexpr double kBlockW = 60, kBlockH = 56;
 const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -88,7 +89,7 @@ struct RocketPose {
   double x, y, rot;
 };
 RocketPose rocketPose(int i, int frame) {
-  return {160.0 + 160 * i, 820, -30 + 30 * i + (frame % 60) * 0.5};
+  return {160.0 + 160 * (i % 3), 760.0 + 110 * (i / 3), -30 + 12 * i + (frame % 60) * 0.5};
 }
 
 // ---- the engine's frame -------------------------------------------------------------------
@@ -115,7 +116,7 @@ EngineScene buildEngineScene(const Assets& a) {
       t->setPosition(blockX(c), blockY(r));
       t->setFillColor({0.1f, 0.1f, 0.2f, 1});
     }
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kRockets; ++i) {
     auto rk = newImageRect(nullptr, a.rocket, a.dir, 34, 98);
     if (rk) s.rockets.push_back(rk);
   }
@@ -183,12 +184,15 @@ void buildPlain(PlainScene& p, const Assets& a) {
     }
   SDL_Rect rk = box(p, 0, 0, 34, 98);
   p.rocket = load(a.rocket, rk.w, rk.h);
+  // Drawn only rotated, sampled to the nearest pixel: the picture SDL's textured quads give on
+  // the software renderer, where a linear rotation costs four times as much.
+  if (p.rocket) SDL_SetTextureScaleMode(p.rocket, SDL_ScaleModeNearest);
   TTF_Init();
   TTF_Font* f = TTF_OpenFont(fontPath(kSystemFontBold, Dir::Resource).c_str(), static_cast<int>(std::lround(32 * p.scale)));
   for (int i = 0; i < 26; ++i) {
     char s[2] = {kLetters[i], 0};
     SDL_Surface* ls = f ? TTF_RenderUTF8_Blended(f, s, SDL_Color{26, 26, 51, 255}) : nullptr;
-    p.letters.push_back(ls ? SDL_CreateTextureFromSurface(p.r, ls) : nullptr);
+    p.letters.push_back(ls ? plainsdl::shownTexture(p.r, ls) : nullptr);  // in the frame's format
     p.letterSize.push_back(ls ? SDL_Point{ls->w, ls->h} : SDL_Point{0, 0});
     if (ls) SDL_FreeSurface(ls);
   }
@@ -210,7 +214,7 @@ void drawPlain(PlainScene& p, int frame) {
                   static_cast<int>(std::lround(p.oy + blockY(r) * p.scale - sz.y / 2.0)), sz.x, sz.y};
       SDL_RenderCopy(p.r, p.letters[li], nullptr, &ld);
     }
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kRockets; ++i) {
     auto pose = rocketPose(i, frame);
     SDL_Rect b = box(p, pose.x - 17, pose.y - 49, 34, 98);
     SDL_FRect d{static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.w), static_cast<float>(b.h)};
@@ -286,7 +290,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(scratch);
   initLoop({30, true});
   setDirectories(ZV_RESOURCE_DIR, scratch, scratch);
-  std::printf("frames: 80 blocks with letters, backdrop, 3 rotated rockets (content 640x960)\n");
+  std::printf("frames: 80 blocks with letters, backdrop, %d rotated rockets (content 640x960)\n", kRockets);
   if (checkDir.empty())
     for (const char* d : {"phone", "notch-phone"})
       if (device.empty() || device == d) runProfile(d, frames, scratch, shots);

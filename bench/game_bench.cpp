@@ -2,8 +2,9 @@
 // eight rows and a steady stream of rockets, headless on the notch-phone (or --device NAME),
 // beside a plain SDL2 program drawing the same picture as a careful SDL2 programmer would:
 // each image made once in the frame's format at the size and tint it is shown (the same decoded
-// files), letters rendered once in their colour, opaque images copied without blending, rotated
-// ones through SDL_RenderCopyExF.
+// files), letters rendered once in their colour (its alpha too), opaque images copied without blending, rotated
+// ones through SDL_RenderCopyExF, sampled to the nearest pixel; what lies outside the frame
+// is skipped.
 //   bench_game_bench [frames] [--device NAME] [--shot FILE]
 // The plain program is handed the picture the game shows each frame (outside its timing), so
 // both draw exactly the same items; it does no game logic and no physics, so the ratio is an
@@ -47,6 +48,7 @@ struct Item {
   SDL_FRect dst{};
   double rotation = 0;
   Uint8 a = 255;
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;  // none for an opaque image at full alpha
 };
 
 struct Plain {
@@ -56,6 +58,7 @@ struct Plain {
   std::map<std::tuple<const Texture*, int, int, Uint32>, SDL_Texture*> images;
   std::map<std::string, std::pair<SDL_Texture*, SDL_Point>> texts;
   std::map<std::string, TTF_Font*> fonts;
+  std::map<SDL_Texture*, SDL_BlendMode> natural;  // each texture's own mode (none when opaque)
   std::vector<Item> items;
 };
 
@@ -65,12 +68,12 @@ SDL_Texture* imageFor(Plain& p, const TextureRef& t, const SheetFrame& f, int w,
   auto it = p.images.find(key);
   if (it != p.images.end()) return it->second;
   SDL_Texture* tex = nullptr;
-  if (t && t->surface) {
+  if (SDL_Surface* px = t ? texturePixels(*t) : nullptr) {
     SDL_Rect src{f.x, f.y, f.w, f.h};
     SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, f.w, f.h, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_SetSurfaceBlendMode(t->surface, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(t->surface, &src, part, nullptr);
-    SDL_SetSurfaceBlendMode(t->surface, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceBlendMode(px, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(px, &src, part, nullptr);
+    SDL_SetSurfaceBlendMode(px, SDL_BLENDMODE_BLEND);
     tex = plainsdl::shownTexture(p.r, part, w, h, tint);
     SDL_FreeSurface(part);
   }
@@ -83,7 +86,8 @@ std::pair<SDL_Texture*, SDL_Point> textFor(Plain& p, const TextObject& t, double
   const TextOptions& o = t.options();
   int px = std::max(1, static_cast<int>(std::lround(o.fontSize * scale)));
   std::string key = o.font + "|" + std::to_string(px) + "|" + std::to_string(o.width) + "|" + std::to_string(ink.r) +
-                    "," + std::to_string(ink.g) + "," + std::to_string(ink.b) + "|" + t.text();
+                    "," + std::to_string(ink.g) + "," + std::to_string(ink.b) + "," + std::to_string(ink.a) + "|" +
+                    t.text();
   auto it = p.texts.find(key);
   if (it != p.texts.end()) return it->second;
   std::string fkey = o.font + "|" + std::to_string(px);
@@ -95,7 +99,7 @@ std::pair<SDL_Texture*, SDL_Point> textFor(Plain& p, const TextObject& t, double
                     : TTF_RenderUTF8_Blended(f, t.text().c_str(), ink);
   std::pair<SDL_Texture*, SDL_Point> out{nullptr, {0, 0}};
   if (s) {
-    out = {SDL_CreateTextureFromSurface(p.r, s), {s->w, s->h}};
+    out = {plainsdl::shownTexture(p.r, s), {s->w, s->h}};  // in the frame's format
     SDL_FreeSurface(s);
   }
   p.texts[key] = out;
@@ -126,19 +130,31 @@ void collect(Plain& p, const GroupRef& g, const ScreenMetrics& m) {
     } else if (auto* t = dynamic_cast<TextObject*>(o.get())) {
       Color c{1, 1, 1, 1};
       if (t->fill().type == Paint::Type::Solid) c = t->fill().color;
-      auto [tex, size] = textFor(p, *t, m.scaleFactor, {u8(c.r), u8(c.g), u8(c.b), 255});
+      // Rendered in its colour, its alpha included, so only the object's alpha is a factor.
+      auto [tex, size] = textFor(p, *t, m.scaleFactor, {u8(c.r), u8(c.g), u8(c.b), u8(c.a)});
       it.tex = tex;
       w = size.x;
       h = size.y;
-      it.a = u8(c.a * o->alpha());
+      it.a = u8(o->alpha());
     } else {
       continue;  // the game draws only images and texts
     }
     if (!it.tex) continue;
+    auto nat = p.natural.find(it.tex);
+    if (nat == p.natural.end()) {
+      SDL_BlendMode bm;
+      SDL_GetTextureBlendMode(it.tex, &bm);
+      nat = p.natural.emplace(it.tex, bm).first;
+    }
+    it.blend = it.a == 255 ? nat->second : SDL_BLENDMODE_BLEND;
     double px = m.originX + cx * m.scaleFactor, py = m.originY + cy * m.scaleFactor;
     it.dst = {static_cast<float>(std::lround(px - w / 2)), static_cast<float>(std::lround(py - h / 2)),
               static_cast<float>(std::lround(w)), static_cast<float>(std::lround(h))};
     it.rotation = o->rotation();
+    // Rotated images are sampled to the nearest pixel, as SDL's software renderer samples
+    // textured quads (its linear rotation costs four times as much); unrotated ones are copied
+    // 1:1, where the sampling makes no difference.
+    if (it.rotation != 0) SDL_SetTextureScaleMode(it.tex, SDL_ScaleModeNearest);
     p.items.push_back(it);
   }
 }
@@ -146,8 +162,15 @@ void collect(Plain& p, const GroupRef& g, const ScreenMetrics& m) {
 void drawPlain(Plain& p) {
   SDL_SetRenderDrawColor(p.r, 0, 0, 0, 255);
   SDL_RenderClear(p.r);
+  int fw = p.surface->w, fh = p.surface->h;
   for (const Item& it : p.items) {
+    // What lies wholly outside the frame is skipped (a rotated item by its circumscribed box).
+    float cx = it.dst.x + it.dst.w / 2, cy = it.dst.y + it.dst.h / 2;
+    float rx = it.rotation != 0 ? std::hypot(it.dst.w, it.dst.h) / 2 : it.dst.w / 2;
+    float ry = it.rotation != 0 ? rx : it.dst.h / 2;
+    if (cx + rx < 0 || cy + ry < 0 || cx - rx > fw || cy - ry > fh) continue;
     SDL_SetTextureAlphaMod(it.tex, it.a);
+    SDL_SetTextureBlendMode(it.tex, it.blend);
     if (it.rotation != 0) {
       SDL_RenderCopyExF(p.r, it.tex, nullptr, &it.dst, it.rotation, nullptr, SDL_FLIP_NONE);
     } else {

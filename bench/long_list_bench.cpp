@@ -1,7 +1,8 @@
 // A member with a very long collection: the stand-in (a program of its own, on loopback) holds
 // 15,003 owned songs with 400-character titles, about 10 MB of owned-songs reply. The app logs
 // in headless, reads the reply, shows the song list and works through the songs' detail and
-// photo requests; halfway the list is scrolled to its end. Printed: the frame that read the
+// photo requests; halfway the list is scrolled to its end. Printed: the worst frame from the
+// log-in until the reply is read (the transfer and its decoding), the frame that read the
 // reply, the frames after it (the longest, and each one over 100 ms with its time after the
 // reading), the most requests in flight, the rows made, and the peak resident memory of the app
 // (the stand-in's not included).
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
     mirn::listen("onMyPurchasedSongs", engine::fn([&] { replyRead = true; }));
     zv::serverWorks::login("demo@zorvel.test", "zorvel123");
 
-    double readingFrame = 0, worstAfter = 0;
+    double readingFrame = 0, worstAfter = 0, worstBefore = 0;
+    size_t framesBefore = 0;
     std::vector<double> after;
     std::vector<std::pair<double, double>> slow;  // (seconds after the reading, frame ms)
     size_t mostInFlight = 0;
@@ -151,7 +153,10 @@ int main(int argc, char** argv) {
       if (!wasRead && replyRead) {
         readingFrame = dt;
         readAt = Clock::now();
-      } else if (wasRead) {
+      } else if (!wasRead) {
+        worstBefore = std::max(worstBefore, dt);
+        ++framesBefore;
+      } else {
         after.push_back(dt);
         worstAfter = std::max(worstAfter, dt);
         if (dt > 100) slow.emplace_back(ms(t0 - readAt) / 1000, dt);
@@ -170,6 +175,7 @@ int main(int argc, char** argv) {
     size_t over100 = static_cast<size_t>(std::count_if(after.begin(), after.end(), [](double d) { return d > 100; }));
     std::printf("songs %d, reply read: %s, scene %s\n", songs, replyRead ? "yes" : "no",
                 engine::scene::getSceneName("current").c_str());
+    std::printf("%zu frames from the log-in to the reply: worst %.1f ms\n", framesBefore, worstBefore);
     std::printf("frame that read the reply %.1f ms; %zu frames after it: median %.2f ms, p99 %.1f ms, worst %.1f ms, "
                 "%zu over 100 ms\n",
                 readingFrame, after.size(), after.empty() ? 0.0 : after[after.size() / 2],

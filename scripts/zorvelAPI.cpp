@@ -135,11 +135,27 @@ Value userIDOrUnknown() {
 
 // ---- replies ---------------------------------------------------------------------------------
 
-TableRef decodeBody(const Value& body) {
-  const std::string& textBody = body.asString();
+// A reply body as the client reads it: the decoded JSON object or array, or an empty table when
+// there is no body or it is no JSON object or array. Runs on the transfer's decoding thread for
+// a large body (so it builds only tables of its own and leaves its diagnostic to the caller).
+Value decodeReply(const std::string& textBody, std::string& diagnostic) {
   if (textBody.find_first_not_of(" \t\r\n") == std::string::npos) return Table::make();
-  Value v = engine::json::decode(textBody);
-  return v.isTable() ? v.table() : Table::make();
+  Value v = engine::json::decode(textBody, &diagnostic);
+  return v.isTable() ? v : Value(Table::make());
+}
+
+TableRef decodeBody(const Value& body) {
+  std::string diagnostic;
+  Value v = decodeReply(body.asString(), diagnostic);
+  if (!diagnostic.empty()) engine::logLine(diagnostic);
+  return v.table();
+}
+
+// The decoded reply of a completion: decoded with the transfer (off the loop when large), or
+// here when the completion came without it.
+TableRef replyOf(const TableRef& done) {
+  Value decoded = done->get("decoded");
+  return decoded.isTable() ? decoded.table() : decodeBody(done->get("response"));
 }
 
 void stripLyrics(const TableRef& t, std::unordered_set<const Table*>& seen) {
@@ -170,10 +186,10 @@ TableRef completionEvent(const std::string& url, const TableRef& rParams, const 
     event->set("success", false);
   } else if (check.isError) {
     event->set("success", false);
-    event->set("response", decodeBody(done->get("response")));
+    event->set("response", replyOf(done));
     event->set("errorCode", check.status);
   } else {
-    TableRef reply = decodeBody(done->get("response"));
+    TableRef reply = replyOf(done);
     reply->set("_req_endpoint", url);
     if (reply->has("errors")) {
       event->set("success", false);
@@ -224,6 +240,7 @@ void start(const Send& r, engine::http::Callback done) {
   }
   p.body = formBody(r.form);
   p.timeout = s.timeoutSeconds;
+  p.decode = decodeReply;
   if (s.diagnostics) {
     engine::logLine(r.method + " " + url);
     engine::logLine("  Authorization: <hidden>" +
@@ -260,7 +277,7 @@ void renewToken(std::function<void(bool)> then) {
     guarded("token renewal", [&] {
       bool ok = false;
       if (!done->flag("isError") && !responses::checkCode(done, false).isError) {
-        TableRef reply = decodeBody(done->get("response"));
+        TableRef reply = replyOf(done);
         Value token = reply->get("token");
         if (reply->get("status") == Value("ok") && token.isString() && !token.asString().empty()) {
           S().curUser->set("authToken", token.asString());

@@ -563,15 +563,19 @@ std::string Encoder::takeText() {
   return text;
 }
 
-Value decode(const std::string& text) {
+Value decode(const std::string& text, std::string* error) {
   Value v;
   Reader reader(text);
   if (!reader.read(v)) {
-    logLine(reader.tooDeep() ? "json: text nests deeper than " + std::to_string(kMaxDepth) + " levels"
-                             : std::string("json: not JSON text"));
+    std::string why = reader.tooDeep() ? "json: text nests deeper than " + std::to_string(kMaxDepth) + " levels"
+                                       : std::string("json: not JSON text");
+    if (error) *error = std::move(why);
+    else logLine(why);
     return Value();
   }
   return v;
 }
+
+Value decode(const std::string& text) { return decode(text, nullptr); }
 
 }  // namespace engine::json

@@ -16,6 +16,9 @@ namespace engine::json {
 std::string encode(const Value& v, bool indent = false);
 // The value; nil with a diagnostic when the text is not JSON (or nests too deep).
 Value decode(const std::string& text);
+// The same without the diagnostic line: the reason goes to error instead. Safe on any thread
+// (it touches nothing shared), so a worker can decode a large text off the loop.
+Value decode(const std::string& text, std::string* error);
 
 // Writes the same text as encode, a part at a time, so a large table can be written over
 // several frames. Each table is read when the writer reaches it: one changed in between is

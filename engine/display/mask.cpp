@@ -23,7 +23,7 @@ Affine maskToLocal(const Mask& m) {
 }
 
 void fillCoverage(Mask& m) {
-  SDL_Surface* s = m.image ? m.image->surface : nullptr;
+  SDL_Surface* s = m.image ? texturePixels(*m.image) : nullptr;
   m.coverage.clear();
   m.coverageW = m.coverageH = 0;
   if (!s) return;
@@ -41,6 +41,11 @@ void fillCoverage(Mask& m) {
     }
   }
   if (rgba != s) SDL_FreeSurface(rgba);
+  // The coverage is all a mask reads: a file image's pixels can be decoded again if needed.
+  if (!m.image->key.empty() && !(m.image->sdl && isSoftwareRenderer(m.image->owner))) {
+    SDL_FreeSurface(m.image->surface);
+    m.image->surface = nullptr;
+  }
 }
 
 // Bilinear coverage at a point in mask pixel space; 0 outside the image.

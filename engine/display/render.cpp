@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <functional>
 #include <memory>
 
@@ -176,9 +177,56 @@ bool drawShown(Ctx& cx, Texture& tex, const SDL_Rect& src, const Bounds& b, cons
     blit(cx, tex, src, box.x, box.y, c.a, blend);
     return true;
   }
+  if (!isSoftwareRenderer(cx.r)) {
+    // An accelerated renderer scales and tints as it copies: a copy would only cost memory.
+    SDL_Texture* st = sdlTexture(tex, cx.r);
+    if (!st) return true;
+    SDL_BlendMode want = tex.opaque && c.a == 255 && blend == BlendMode::Normal ? SDL_BLENDMODE_NONE : sdlBlend(blend);
+    if (tex.blend != want) {
+      if (SDL_SetTextureBlendMode(st, want) != 0) SDL_SetTextureBlendMode(st, SDL_BLENDMODE_ADD);
+      tex.blend = want;
+    }
+    setTexMod(tex, st, c);
+    cx.stats->drawCalls++;
+    SDL_RenderCopy(cx.r, st, &src, &box);
+    return true;
+  }
   Texture* copy = shownCopy(tex, src, box.w, box.h, c, owner);
   if (!copy) return false;
   blit(cx, *copy, {0, 0, box.w, box.h}, box.x, box.y, 255, blend);
+  return true;
+}
+
+// On SDL's software renderer a rotated image costs a quarter of its textured quads as
+// SDL_RenderCopyExF of a copy at its shown size sampled to the nearest pixel (as the quads are
+// sampled there). Accelerated renderers draw quads and SDL_RenderCopyExF alike and need no copy.
+// bench/rotated_bench measures each way on each renderer.
+bool copiesRotated(SDL_Renderer* r) { return isSoftwareRenderer(r); }
+
+// Draws src of tex over the local box b rotated by m (each axis scaled by its own factor,
+// unflipped, unsheared) through SDL_RenderCopyExF of a copy at the shown pixel size and tint.
+// False when m is not such a transform or no copy is kept for it (a size or fade tween).
+bool drawRotated(Ctx& cx, Texture& tex, const SDL_Rect& src, const Bounds& b, const Affine& m, SDL_Color c,
+                 BlendMode blend, const void* owner) {
+  double det = m.a * m.d - m.b * m.c, sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+  if (det <= 0 || std::fabs(m.a * m.c + m.b * m.d) > 1e-6 * sx * sy) return false;
+  int w = static_cast<int>(std::lround(sx * (b.xMax - b.xMin))), h = static_cast<int>(std::lround(sy * (b.yMax - b.yMin)));
+  if (w <= 0 || h <= 0) return true;
+  Texture* copy = shownCopy(tex, src, w, h, c, owner);
+  if (!copy) return false;
+  SDL_Texture* st = sdlTexture(*copy, cx.r);
+  if (!st) return true;
+  // Copies are otherwise only copied 1:1, where the sampling makes no difference.
+  SDL_SetTextureScaleMode(st, SDL_ScaleModeNearest);
+  setTexBlend(*copy, st, blend);  // the corners a rotation uncovers are transparent: always blended
+  setTexMod(*copy, st, {255, 255, 255, 255});
+  double ox, oy;
+  m.apply((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, ox, oy);
+  SDL_FRect dst{static_cast<float>(ox - w / 2.0), static_cast<float>(oy - h / 2.0), static_cast<float>(w),
+                static_cast<float>(h)};
+  SDL_Rect all{0, 0, w, h};
+  cx.stats->drawCalls++;
+  SDL_RenderCopyExF(cx.r, st, &all, &dst, std::atan2(m.b, m.a) * 180 / kPi, nullptr, SDL_FLIP_NONE);
   return true;
 }
 
@@ -472,7 +520,10 @@ void drawImage(Ctx& cx, const ImageObject& im, const Affine& m, double alpha) {
     tint = fill.color;
   }
   SDL_Color c = toSDL(tint, alpha);
-  if (!drawShown(cx, *im.texture(), src, b, m, c, im.blendMode(), &im)) drawQuad(cx, *im.texture(), src, b, m, c, im.blendMode());
+  Texture& tex = *im.texture();
+  if (!drawShown(cx, tex, src, b, m, c, im.blendMode(), &im) &&
+      !(!axisAligned(m) && copiesRotated(cx.r) && drawRotated(cx, tex, src, b, m, c, im.blendMode(), &im)))
+    drawQuad(cx, tex, src, b, m, c, im.blendMode());
   if (im.strokeWidth() > 0) {
     outlineOf(im, cx.pixelScale, gOutline);
     strokePath(cx, im, gOutline, true, im.strokeWidth(), im.stroke(), b, m, alpha);
@@ -740,6 +791,7 @@ void stop() {
   if (s.eventStage) removeFrameStage(s.eventStage);
   if (s.drawStage) removeFrameStage(s.drawStage);
   s.eventStage = s.drawStage = 0;
+  clearCopies();  // made for this renderer (their pixels may be gone): the next one makes its own
   s.backend.reset();
   s.framesDrawn = 0;
 }

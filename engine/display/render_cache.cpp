@@ -15,14 +15,22 @@ struct Copy {
   unsigned long long usedAt = 0;
   size_t bytes = 0;
 };
+struct Copy;
 struct Sized {
   int w = 0, h = 0, alpha = 0;
   unsigned long long frame = 0;
+  // The owner's last image copy and what it was asked for, so a steady frame finds it without
+  // making and hashing its key; valid while no copy has been dropped since (generation).
+  Copy* last = nullptr;
+  unsigned long long lastGen = 0, lastSerial = 0;
+  SDL_Rect lastSrc{};
+  Uint32 lastTint = 0;
 };
 struct CacheState {
   std::unordered_map<std::string, Copy> copies;
   std::unordered_map<const void*, Sized> owners;
   unsigned long long frame = 1;
+  unsigned long long generation = 1;  // advanced whenever a copy is dropped
   size_t bytes = 0;
 };
 CacheState& C() {
@@ -48,6 +56,7 @@ void evictFor(size_t need) {
     gone.push_back(*k);
   }
   for (auto& k : gone) c.copies.erase(k);
+  if (!gone.empty()) ++c.generation;
   c.bytes -= freed;
 }
 
@@ -55,11 +64,12 @@ Texture* keep(const std::string& key, SDL_Surface* out, bool opaque) {
   auto& c = C();
   size_t bytes = static_cast<size_t>(out->pitch) * out->h;
   evictFor(bytes);
-  TextureRef t = textureFromSurface(out);
+  TextureRef t = textureFromPixels(out, opaque);
   if (!t) return nullptr;
-  t->opaque = opaque;
+  t->remade = true;
   c.bytes += bytes;
   Copy& e = c.copies[key];
+  if (e.tex) ++c.generation;  // replaced
   e = {t, c.frame, bytes};
   return t.get();
 }
@@ -93,26 +103,50 @@ Texture* lookup(const std::string& key, const void* owner, int w, int h, int alp
 }  // namespace
 
 Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color tint, const void* owner) {
-  if (!tex.surface || tooLarge(w, h)) return nullptr;
+  if (tooLarge(w, h)) return nullptr;
+  auto& cs = C();
+  Uint32 tk = (Uint32{tint.r} << 24) | (Uint32{tint.g} << 16) | (Uint32{tint.b} << 8) | tint.a;
+  if (auto o = cs.owners.find(owner); o != cs.owners.end()) {
+    Sized& m = o->second;
+    if (m.last && m.lastGen == cs.generation && m.lastSerial == tex.serial && m.lastTint == tk && m.w == w &&
+        m.h == h && m.lastSrc.x == src.x && m.lastSrc.y == src.y && m.lastSrc.w == src.w && m.lastSrc.h == src.h) {
+      m.frame = cs.frame;
+      m.last->usedAt = cs.frame;
+      return m.last->tex.get();
+    }
+  }
   char key[160];
   std::snprintf(key, sizeof key, "i%llu/%d,%d,%d,%d/%dx%d/%02x%02x%02x%02x", tex.serial, src.x, src.y, src.w, src.h,
                 w, h, tint.r, tint.g, tint.b, tint.a);
+  auto remember = [&](Texture* t) {
+    if (!t) return t;
+    auto it = cs.copies.find(key);
+    Sized& m = cs.owners[owner];
+    m.last = it != cs.copies.end() ? &it->second : nullptr;
+    m.lastGen = cs.generation, m.lastSerial = tex.serial, m.lastTint = tk, m.lastSrc = src;
+    return t;
+  };
   SDL_Surface* out;
-  if (Texture* t = lookup(key, owner, w, h, tint.a, out)) return t;
+  if (Texture* t = lookup(key, owner, w, h, tint.a, out)) return remember(t);
   if (!out) return nullptr;
+  SDL_Surface* from = texturePixels(tex);
+  if (!from) {
+    SDL_FreeSurface(out);
+    return nullptr;
+  }
   SDL_Rect s = src;
   int ok;
   if (s.w == w && s.h == h) {
-    SDL_SetSurfaceBlendMode(tex.surface, SDL_BLENDMODE_NONE);
-    ok = SDL_BlitSurface(tex.surface, &s, out, nullptr);
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+    ok = SDL_BlitSurface(from, &s, out, nullptr);
   } else {
-    ok = SDL_SoftStretchLinear(tex.surface, &s, out, nullptr);
+    ok = SDL_SoftStretchLinear(from, &s, out, nullptr);
     if (ok != 0) {  // very large factors: the plain stretch
-      SDL_SetSurfaceBlendMode(tex.surface, SDL_BLENDMODE_NONE);
-      ok = SDL_BlitScaled(tex.surface, &s, out, nullptr);
+      SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+      ok = SDL_BlitScaled(from, &s, out, nullptr);
     }
   }
-  SDL_SetSurfaceBlendMode(tex.surface, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_BLEND);
   if (ok != 0) {
     SDL_FreeSurface(out);
     return nullptr;
@@ -131,7 +165,7 @@ Texture* shownCopy(Texture& tex, const SDL_Rect& src, int w, int h, SDL_Color ti
     }
     SDL_UnlockSurface(out);
   }
-  return keep(key, out, tex.opaque && tint.a == 255);
+  return remember(keep(key, out, tex.opaque && tint.a == 255));
 }
 
 Texture* keyedCopy(const std::string& key, int w, int h, int alpha, CopyMaker make, const void* data,
@@ -156,6 +190,7 @@ void endCopyFrame() {
     if (c.frame - it->second.usedAt > kCopyIdleFrames) {
       c.bytes -= it->second.bytes;
       it = c.copies.erase(it);
+      ++c.generation;
     } else {
       ++it;
     }
@@ -167,6 +202,7 @@ void clearCopies() {
   auto& c = C();
   c.copies.clear();
   c.owners.clear();
+  ++c.generation;
   c.bytes = 0;
 }
 

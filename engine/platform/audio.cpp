@@ -24,6 +24,7 @@ struct Sound {
   bool stream = false;
   Mix_Chunk* chunk = nullptr;
   double durationMs = 0;
+  bool pending = false;  // loaded while decoding was deferred: decoded at first use
   ~Sound() {
     if (chunk) Mix_FreeChunk(chunk);
   }
@@ -70,6 +71,8 @@ struct AudioState {
   std::map<uint64_t, Playback> playbacks;
   uint64_t playSeq = 0;
   double soundSeq = 0;
+  bool deferDecoding = false;
+  std::vector<std::weak_ptr<Sound>> waiting;  // loaded while deferring, maybe not decoded yet
   int freq = 44100, channels = 2, bytesPerSample = 2;
 
   AudioState() { std::fill(std::begin(volume), std::end(volume), 1.0); }
@@ -201,12 +204,21 @@ AudioRef load(const std::string& name, Dir dir, bool stream) {
     logLine(std::string(what) + ": no audio device, cannot load " + path);
     return nullptr;
   }
+  auto& a = A();
+  if (a.deferDecoding) {
+    auto s = std::make_shared<Sound>();
+    s->id = ++a.soundSeq;
+    s->path = path;
+    s->stream = stream;
+    s->pending = true;
+    a.waiting.push_back(s);
+    return s;
+  }
   Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
   if (!chunk) {
     logLine(std::string(what) + ": cannot decode " + path + ": " + Mix_GetError());
     return nullptr;
   }
-  auto& a = A();
   auto s = std::make_shared<Sound>();
   s->id = ++a.soundSeq;
   s->path = path;
@@ -215,6 +227,26 @@ AudioRef load(const std::string& name, Dir dir, bool stream) {
   double bytesPerMs = a.freq * a.channels * a.bytesPerSample / 1000.0;
   s->durationMs = bytesPerMs > 0 ? chunk->alen / bytesPerMs : 0;
   return s;
+}
+
+// Decodes a sound whose decoding was deferred; false when it cannot be (diagnostic).
+bool decodePending(Sound& s) {
+  if (!s.pending) return s.chunk != nullptr;
+  const char* what = s.stream ? "audio.loadStream" : "audio.loadSound";
+  if (!init()) {  // still waiting: decoded once a device is open again
+    logLine(std::string(what) + ": no audio device, cannot load " + s.path);
+    return false;
+  }
+  s.pending = false;
+  s.chunk = Mix_LoadWAV(s.path.c_str());
+  if (!s.chunk) {
+    logLine(std::string(what) + ": cannot decode " + s.path + ": " + Mix_GetError());
+    return false;
+  }
+  auto& a = A();
+  double bytesPerMs = a.freq * a.channels * a.bytesPerSample / 1000.0;
+  s.durationMs = bytesPerMs > 0 ? s.chunk->alen / bytesPerMs : 0;
+  return true;
 }
 
 }  // namespace
@@ -305,10 +337,21 @@ void shutdown() {
 
 bool isOpen() { return A().open; }
 
+void deferDecoding(bool on) {
+  auto& a = A();
+  a.deferDecoding = on;
+  if (on) return;
+  auto waiting = std::move(a.waiting);
+  a.waiting.clear();
+  for (auto& w : waiting)
+    if (auto s = w.lock()) decodePending(*s);
+}
+
 AudioRef loadSound(const std::string& name, Dir dir) { return load(name, dir, false); }
 AudioRef loadStream(const std::string& name, Dir dir) { return load(name, dir, true); }
 
 void dispose(const AudioRef& handle) {
+  if (handle) handle->pending = false;  // never decoded: nothing to free
   if (!handle || !handle->chunk) return;
   auto& a = A();
   if (a.open)
@@ -317,7 +360,7 @@ void dispose(const AudioRef& handle) {
   handle->chunk = nullptr;
 }
 
-bool isLoaded(const AudioRef& handle) { return handle && handle->chunk; }
+bool isLoaded(const AudioRef& handle) { return handle && (handle->pending ? decodePending(*handle) : handle->chunk != nullptr); }
 bool isStream(const AudioRef& handle) { return handle && handle->stream; }
 double handleId(const AudioRef& handle) { return handle ? handle->id : 0; }
 double getDuration(const AudioRef& handle) { return isLoaded(handle) ? handle->durationMs : 0; }

@@ -57,6 +57,11 @@ bool isOpen();
 // diagnostic and gives nullptr.
 AudioRef loadSound(const std::string& name, Dir dir = Dir::Resource);
 AudioRef loadStream(const std::string& name, Dir dir = Dir::Resource);
+// While on, sounds loaded are only checked to exist and decoded at first use (play, duration,
+// isLoaded); turning it off decodes every one still waiting. For start-up: what the first frame
+// does not play is decoded after it. A file that then fails to decode plays nothing
+// (diagnostic), as an unloaded sound.
+void deferDecoding(bool on);
 // Stops the channels playing it (their completions report completed=false), then frees it.
 void dispose(const AudioRef& handle);
 bool isLoaded(const AudioRef& handle);

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/log.h"
 
@@ -149,16 +152,30 @@ bool AtomicFile::open(const std::string& path, std::string* err) {
   discard();
   // One generator per thread: files may be written by a worker while the loop writes too.
   thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::string tmp = path + ".tmp" + std::to_string(rng() % 1000000000ULL);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    setErr(err, std::strerror(errno));
-    return false;
+  for (int attempt = 0;; ++attempt) {
+    std::string tmp = path + ".tmp" + std::to_string(rng() % 1000000000ULL);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < 8) continue;
+      setErr(err, std::strerror(errno));
+      return false;
+    }
+    // The lock says "being written": the start-up clean-up of any instance leaves a locked
+    // temporary alone and removes one whose writer is gone (its lock went with it). The file
+    // is checked to still be at its name once locked, as a clean-up may have taken it between
+    // the two steps.
+    struct stat byFd, byName;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byFd) == 0 &&
+        (::stat(tmp.c_str(), &byName) != 0 || byName.st_ino != byFd.st_ino || byName.st_dev != byFd.st_dev) &&
+        attempt < 8) {
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    path_ = path;
+    tmp_ = std::move(tmp);
+    return true;
   }
-  fd_ = fd;
-  path_ = path;
-  tmp_ = std::move(tmp);
-  return true;
 }
 
 bool AtomicFile::write(std::string_view data, std::string* err) {
@@ -190,16 +207,16 @@ bool AtomicFile::commit(std::string* err) {
     discard();
     return false;
   }
+  // Renamed while still open, so the lock holds until the temporary has left its name.
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    setErr(err, std::strerror(errno));
+    discard();
+    return false;
+  }
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
     setErr(err, std::strerror(errno));
-    ::unlink(tmp_.c_str());
-    return false;
-  }
-  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
-    setErr(err, std::strerror(errno));
-    ::unlink(tmp_.c_str());
     return false;
   }
   return true;
@@ -221,22 +238,25 @@ static bool isAtomicTemporaryName(const std::string& name) {
   return std::all_of(name.begin() + static_cast<long>(at + 4), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int removeStaleTemporaryFiles(const std::string& folder, double minAgeSeconds) {
+int removeStaleTemporaryFiles(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
   int removed = 0;
-  const auto now = fs::file_time_type::clock::now();
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::directory_entry& e = *it;
     std::error_code fe;
     if (!e.is_regular_file(fe) || e.is_symlink(fe) || !isAtomicTemporaryName(e.path().filename().string())) continue;
-    auto changed = e.last_write_time(fe);
-    if (fe || std::chrono::duration<double>(now - changed).count() < minAgeSeconds) continue;
-    if (fs::remove(e.path(), fe)) {
+    int fd = ::open(e.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    // Locked: a write going on now (in this instance or another one); kept.
+    bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (ours && ::unlink(e.path().c_str()) == 0) {
       ++removed;
       logLine("files: removed " + e.path().string() + ", left by an interrupted write");
     }
+    ::close(fd);
   }
   return removed;
 }
@@ -359,10 +379,19 @@ bool startProgram(const std::string& program, const std::vector<std::string>& ar
     setErr(err, std::strerror(rc));
     return false;
   }
-  // Reap it when it ends without blocking the loop: a detached waiter thread would be
-  // overkill; a double-fork is not possible with posix_spawn, so poll once now.
-  int status;
-  ::waitpid(pid, &status, WNOHANG);
+  // Reaped when it ends, by a thread that waits for this child alone (never for children that
+  // others started), so no opener is left a zombie and the loop never waits.
+  auto reap = [pid] {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  };
+  try {
+    std::thread(reap).detach();
+  } catch (const std::system_error&) {
+    int status;
+    if (::waitpid(pid, &status, WNOHANG) == 0) logLine("files: cannot watch the started program; it stays a zombie once it ends");
+  }
   return true;
 }
 

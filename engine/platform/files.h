@@ -27,8 +27,8 @@ bool nameStaysInside(const std::string& name);
 std::optional<std::string> readFile(const std::string& path);
 // Replaces the file atomically (temporary file in the same folder, then rename).
 bool writeFileAtomic(const std::string& path, const std::string& data, std::string* err = nullptr);
-// The same a part at a time: open makes the temporary file beside the target, write adds to
-// it, commit puts it in the target's place. A failed write or commit, discard, or destruction
+// The same a part at a time: open makes the temporary file beside the target (and holds a lock
+// on it, see removeStaleTemporaryFiles), write adds to it, commit puts it in the target's place. A failed write or commit, discard, or destruction
 // before commit removes the temporary file and leaves the target as it was.
 class AtomicFile {
  public:
@@ -61,11 +61,14 @@ long long fileSize(const std::string& path);  // -1 when absent
 double fileModified(const std::string& path); // seconds since the epoch; -1 when absent
 
 // Removes what interrupted atomic writes left behind under folder (and its sub-folders,
-// without following links): regular files named "<name>.tmp<digits>" last changed at least
-// minAgeSeconds ago, so a write still going on elsewhere keeps its file. Returns how many.
-int removeStaleTemporaryFiles(const std::string& folder, double minAgeSeconds = 60);
+// without following links): regular files named "<name>.tmp<digits>" that no writer holds.
+// A writer keeps a lock on its temporary file until it is renamed into place or removed, and a
+// killed writer's lock goes with it; so whatever its age, a locked file is a write going on (in
+// this program or a second one on the same folder) and is kept. Returns how many were removed.
+int removeStaleTemporaryFiles(const std::string& folder);
 
-// Starts a program with an argument list (no shell involved); returns at once.
+// Starts a program with an argument list (no shell involved); returns at once. The child is
+// reaped when it ends.
 bool startProgram(const std::string& program, const std::vector<std::string>& args, std::string* err = nullptr);
 
 }  // namespace engine

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <system_error>
 #include <thread>
 
 #include "engine/core/events.h"
@@ -21,6 +23,16 @@
 namespace engine::http {
 
 enum class State { Queued, Active, Done, Cancelled };
+
+// A large body being decoded on a worker thread. The worker and the loop share only this; the
+// loop reads result and diagnostic once done is set.
+struct DecodeJob {
+  std::function<Value(const std::string&, std::string&)> fn;
+  std::string body;
+  Value result;
+  std::string diagnostic;
+  std::atomic<bool> done{false};
+};
 
 struct Request {
   std::string url;
@@ -45,6 +57,9 @@ struct Request {
 
   std::string refusal;  // set: never sent, reported as a network error
 
+  std::shared_ptr<DecodeJob> job;  // set: the body is being decoded off the loop
+  TableRef decodedEvent;           // the event that waits for that
+
   ~Request() { release(); }
   void release() {
     if (easy) curl_easy_cleanup(easy);
@@ -64,6 +79,7 @@ struct NetState {
   CURLM* multi = nullptr;
   int stage = 0;
   std::vector<RequestRef> active;
+  std::vector<RequestRef> decoding;  // completed, their bodies being decoded off the loop
   std::deque<RequestRef> refused;
   std::string caFile;
 
@@ -143,10 +159,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-TableRef makeEvent(const Request& r, int status, bool isError) {
+// The body text moves into the event (a plain request's text is not needed after it).
+TableRef makeEvent(Request& r, int status, bool isError) {
   auto headers = Table::make();
   for (auto& [k, v] : r.responseHeaders) headers->set(k, v);
-  std::string response = r.finalPath.empty() ? r.text : (isError || status < 200 || status > 299 ? std::string() : r.finalPath);
+  std::string response = r.finalPath.empty() ? std::move(r.text) : (isError || status < 200 || status > 299 ? std::string() : r.finalPath);
   return Table::make({{"name", "networkRequest"},
                       {"phase", "ended"},
                       {"url", r.url},
@@ -201,10 +218,82 @@ TableRef finish(Request& r, CURLcode code) {
       }
     }
   }
+  // A large body to decode stays with the request for the worker; the event gets it back later.
+  std::string body;
+  bool offLoop = r.params.decode && !isError && r.finalPath.empty() && r.text.size() >= kDecodeOffLoopBytes;
+  if (offLoop) body = std::move(r.text);
   auto ev = makeEvent(r, status, isError);
+  if (offLoop) r.text = std::move(body);
   if (r.easy) curl_multi_remove_handle(N().multi, r.easy);
   r.release();  // removes a temporary file that was not put in place
   return ev;
+}
+
+// Decodes a completed request's body: on a worker for a large one (true: the event waits for
+// it), else here on the loop, into the event's "decoded" field.
+bool decodeBody(const RequestRef& r, const TableRef& ev) {
+  if (!r->params.decode || ev->flag("isError") || !r->finalPath.empty()) return false;
+  if (r->text.size() >= kDecodeOffLoopBytes) {
+    auto job = std::make_shared<DecodeJob>();
+    job->fn = r->params.decode;
+    job->body = std::move(r->text);
+    try {
+      std::thread([job] {
+        try {
+          job->result = job->fn(job->body, job->diagnostic);
+        } catch (const std::exception& e) {
+          job->result = Value();
+          job->diagnostic = std::string("network: the reply could not be decoded: ") + e.what();
+        } catch (...) {
+          job->result = Value();
+          job->diagnostic = "network: the reply could not be decoded";
+        }
+        job->done.store(true, std::memory_order_release);
+      }).detach();
+      r->job = std::move(job);
+      r->decodedEvent = ev;
+      return true;
+    } catch (const std::system_error&) {
+      r->text = std::move(job->body);  // no thread to be had: decoded here after all
+    }
+  }
+  std::string diagnostic;
+  Value decoded;
+  try {
+    decoded = r->params.decode(r->text.empty() ? ev->str("response") : r->text, diagnostic);
+  } catch (const std::exception& e) {
+    diagnostic = std::string("network: the reply could not be decoded: ") + e.what();
+  } catch (...) {
+    diagnostic = "network: the reply could not be decoded";
+  }
+  if (!r->text.empty()) ev->set("response", std::move(r->text));
+  r->text.clear();
+  if (!diagnostic.empty()) logLine(diagnostic);
+  ev->set("decoded", std::move(decoded));
+  return false;
+}
+
+// Delivers the requests whose bodies the workers have decoded.
+void collectDecoded() {
+  auto& n = N();
+  std::vector<RequestRef> ready;
+  for (auto it = n.decoding.begin(); it != n.decoding.end();) {
+    if ((*it)->job->done.load(std::memory_order_acquire)) {
+      ready.push_back(*it);
+      it = n.decoding.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& r : ready) {
+    if (r->state == State::Cancelled) continue;
+    auto job = std::move(r->job);
+    TableRef ev = std::move(r->decodedEvent);
+    ev->set("response", std::move(job->body));
+    if (!job->diagnostic.empty()) logLine(job->diagnostic);
+    ev->set("decoded", std::move(job->result));
+    deliver(r, ev);
+  }
 }
 
 void pump(double) {
@@ -218,6 +307,7 @@ void pump(double) {
       deliver(r, makeEvent(*r, -1, true));
     }
   }
+  if (!n.decoding.empty()) collectDecoded();
   if (!n.multi || n.active.empty()) return;
   int running = 0;
   curl_multi_perform(n.multi, &running);
@@ -233,8 +323,11 @@ void pump(double) {
   }
   // Listeners run after curl's queue is read, so one that starts or cancels requests is safe;
   // a request cancelled by an earlier listener of this frame stays silent.
-  for (auto& [r, ev] : done)
-    if (r->state != State::Cancelled) deliver(r, ev);
+  for (auto& [r, ev] : done) {
+    if (r->state == State::Cancelled) continue;
+    if (decodeBody(r, ev)) n.decoding.push_back(r);
+    else deliver(r, ev);
+  }
 }
 
 const char* const kMethods[] = {"GET", "POST", "PUT", "DELETE", "PATCH", "HEAD"};
@@ -377,10 +470,13 @@ bool cancel(const RequestRef& req) {
   if (req->easy) curl_multi_remove_handle(n.multi, req->easy);
   req->release();
   std::erase(n.active, req);
+  std::erase(n.decoding, req);
+  req->job.reset();  // a worker still decoding keeps its own share and drops it when done
+  req->decodedEvent.reset();
   return true;
 }
 
-size_t pendingRequests() { return N().active.size() + N().refused.size(); }
+size_t pendingRequests() { return N().active.size() + N().decoding.size() + N().refused.size(); }
 
 void setCaFile(std::string path) { N().caFile = std::move(path); }
 const std::string& caFile() { return N().caFile; }

@@ -6,7 +6,8 @@
 //   name="networkRequest", phase="ended", url, status (the HTTP code; -1 when no response
 //   arrived), isError (true for a network-level failure: refused, timed out, TLS, write error),
 //   response (the body text; for a download the full path of the finished file, or the empty
-//   text when it failed), responseHeaders (name -> value), bytesTransferred (body bytes received).
+//   text when it failed), responseHeaders (name -> value), bytesTransferred (body bytes received),
+//   and decoded (what HttpParams::decode made of the body, when it was given).
 //
 // Redirects are not followed: a 3xx reaches the caller with its own status.
 // Downloads stream into "<name>.part-XXXXXX" beside the target and are renamed into place only
@@ -44,7 +45,17 @@ struct HttpParams {
   long lowSpeedLimit = 0;
   double lowSpeedTime = 0;
   std::optional<ResponseFile> response;  // set: download into this file
+  // Set (plain requests): the body of a completed transfer is decoded by this, and the event
+  // carries the result as "decoded". A body of kDecodeOffLoopBytes or more is decoded on a
+  // worker thread and the event follows on a frame after that, so a large reply costs the loop
+  // no long frame; a smaller one is decoded on the loop at completion. The function must be safe
+  // on any thread: it may build values of its own and must touch nothing of the loop's (no
+  // tables it did not make, no log lines); a reason to report goes into diagnostic, which is
+  // logged on the loop.
+  std::function<Value(const std::string& body, std::string& diagnostic)> decode;
 };
+
+constexpr size_t kDecodeOffLoopBytes = 64 * 1024;
 
 using Callback = std::function<void(const TableRef& event)>;
 

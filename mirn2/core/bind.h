@@ -102,6 +102,13 @@ struct Read<std::shared_ptr<T>, std::enable_if_t<!std::is_same_v<T, engine::Tabl
     return o ? o : def;
   }
 };
+// A text as the script layer prints any value, nil as "nil": for the by-name faces that have
+// always read a text so (a file or level name given as nil names "nil").
+struct Printed : std::string {};
+template <>
+struct Read<Printed> {
+  static Printed get(const Value& v, const Printed&) { return Printed{v.toString()}; }
+};
 // A list of texts: the list part of a table, each entry as text; empty for other values.
 template <>
 struct Read<std::vector<std::string>> {
@@ -117,6 +124,19 @@ struct Read<std::optional<T>> {
   static std::optional<T> get(const Value& v, const std::optional<T>& def) {
     if (v.isNil()) return def;
     return Read<T>::get(v, T{});
+  }
+};
+
+// A module's parameter struct given by name as a table of named fields: the module declares
+// `void readParams(const engine::TableRef& p, T& out)` beside T (found by argument-dependent
+// lookup), which fills what the table holds over T's own defaults; p is null for a value that
+// is not a table.
+template <class T>
+struct Read<T, std::void_t<decltype(readParams(std::declval<const engine::TableRef&>(), std::declval<T&>()))>> {
+  static T get(const Value& v, const T&) {
+    T out{};
+    readParams(v.table(), out);
+    return out;
   }
 };
 
@@ -256,6 +276,17 @@ template <class F, class... D>
 engine::FnRef onTable(F&& f, D&&... defaults) {
   engine::FnRef typed = bind::fn(std::forward<F>(f), std::forward<D>(defaults)...);
   return engine::fn([typed](const Args& a) { return typed->call(a.empty() ? a : Args(a.begin() + 1, a.end())); });
+}
+
+// A function of a library called either on its table (lib:f(...)) or plainly (lib.f(...)): a
+// leading table argument is taken for the library and passed over, so the typed function's
+// first parameter is never a table.
+template <class F, class... D>
+engine::FnRef onTableOrPlain(F&& f, D&&... defaults) {
+  engine::FnRef typed = bind::fn(std::forward<F>(f), std::forward<D>(defaults)...);
+  return engine::fn([typed](const Args& a) {
+    return typed->call(!a.empty() && a[0].isTable() ? Args(a.begin() + 1, a.end()) : a);
+  });
 }
 
 // A method put on one display object: called as obj:m(...) or obj.m(...), the typed function

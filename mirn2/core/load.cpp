@@ -1,6 +1,8 @@
 // The core loader's fixed order and the assembly of the kit's display table.
 #include "mirn2/core/load.h"
 
+#include "mirn2/core/bind.h"
+
 #include "engine/core/modules.h"
 
 namespace mirn {
@@ -44,8 +46,7 @@ bool loadCore(const Requirer& r, std::string* err) {
 namespace {
 const bool reg = engine::registerModule("mirn2/core/load", [] {
   // The dynamic form: one operation taking the requirer (a function of the path).
-  return Value(engine::fn([](const engine::Args& a) {
-    Value req = a.empty() ? Value() : a[0];
+  return Value(bind::fn([](const Value& req) {
     Requirer r = plainRequire;
     if (req.isFunction())
       r = [req](const std::string& path, bool* ok, std::string*) {

@@ -322,28 +322,18 @@ double step() { return T().steps[T().stepIndex]; }
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("start", engine::fn([](const Args& a) {
-           StartParams p;
-           if (TableRef q = engine::arg(a, 0).table()) {
-             if (q->get("scale").isNumber()) p.scale = q->num("scale");
-             if (q->get("roundTo").isNumber()) p.roundTo = q->num("roundTo");
-             p.ox = q->num("ox");
-             p.oy = q->num("oy");
-           }
-           start(p);
-         }));
-  t->set("stop", engine::fn([] { stop(); }));
-  t->set("attach", engine::fn([](const Args& a) {
-           Value o = engine::arg(a, 0);
-           TableRef q = engine::arg(a, 1).table();
-           attach(o.isObject() ? o.obj() : nullptr, {q ? q->flag("ants", true) : true, q ? q->flag("autoFront", true) : true});
-         }));
-  t->set("setMoveBy", engine::fn([](const Args& a) {
-           std::vector<double> steps;
-           if (TableRef l = engine::arg(a, 0).table())
-             for (auto& v : l->listPart()) steps.push_back(v.asNumber());
-           return setMoveBy(steps);
-         }));
+  bind::add(t, {
+      {"start", bind::fn(start)},
+      {"stop", bind::fn(stop)},
+      {"attach", bind::fn(attach)},
+      // By name the steps are a list of numbers (an entry that is none counts 0; no list: none).
+      {"setMoveBy", bind::fn([](const TableRef& list) {
+         std::vector<double> steps;
+         if (list)
+           for (auto& v : list->listPart()) steps.push_back(v.asNumber());
+         return setMoveBy(steps);
+       })},
+  });
   return t;
 }
 
@@ -356,3 +346,26 @@ const bool reg = engine::registerModule("mirn2/extras/easyPositioner", [] {
 }  // namespace
 
 }  // namespace mirn::easyPositioner
+
+namespace mirn::bind {
+
+using easyPositioner::AttachParams;
+using easyPositioner::StartParams;
+
+StartParams Read<StartParams>::get(const Value& v, const StartParams&) {
+  StartParams p;
+  engine::TableRef q = v.table();
+  if (!q) return p;
+  if (q->get("scale").isNumber()) p.scale = q->num("scale");
+  if (q->get("roundTo").isNumber()) p.roundTo = q->num("roundTo");
+  p.ox = q->num("ox");
+  p.oy = q->num("oy");
+  return p;
+}
+
+AttachParams Read<AttachParams>::get(const Value& v, const AttachParams&) {
+  engine::TableRef q = v.table();
+  return {q ? q->flag("ants", true) : true, q ? q->flag("autoFront", true) : true};
+}
+
+}  // namespace mirn::bind

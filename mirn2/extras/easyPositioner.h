@@ -14,6 +14,7 @@
 
 #include "engine/display/display.h"
 #include "engine/core/value.h"
+#include "mirn2/core/bind.h"
 
 namespace mirn::easyPositioner {
 
@@ -52,3 +53,15 @@ double step();           // the step in use
 engine::TableRef moduleTable();
 
 }  // namespace mirn::easyPositioner
+
+// The parameter records by name: a table of their fields, anything else the defaults. In
+// start's record scale and roundTo count only as numbers (numeric text is left out), ox and oy
+// also as numeric text.
+template <>
+struct mirn::bind::Read<mirn::easyPositioner::StartParams> {
+  static mirn::easyPositioner::StartParams get(const engine::Value& v, const mirn::easyPositioner::StartParams&);
+};
+template <>
+struct mirn::bind::Read<mirn::easyPositioner::AttachParams> {
+  static mirn::easyPositioner::AttachParams get(const engine::Value& v, const mirn::easyPositioner::AttachParams&);
+};

@@ -546,9 +546,17 @@ TEST_F(Chains, OnlyANaturalEndOfTheCurrentMusicPostsSongComplete) {
   EXPECT_TRUE(ends->empty());
 
   // The natural end reaches the audio thread while the loop is not running; the app then
-  // stops everything before that end is delivered.
+  // stops everything before that end is delivered. Only on the real clock does the mixer end a
+  // sound by itself (on the virtual one the loop ends it), so the wait for that end runs there.
+  engine::initLoop({engine::loopConfig().fps, false});
   ASSERT_TRUE(sw::startMusic("short.wav"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  int channel = 0;
+  for (int ch = 1; ch <= audio::kChannels && !channel; ++ch)
+    if (audio::isChannelActive(ch)) channel = ch;
+  ASSERT_NE(channel, 0);
+  for (int i = 0; i < 1000 && audio::isChannelActive(channel); ++i)  // the mixer's end: 5 s at most
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(audio::isChannelActive(channel));
   sw::stopAllMusic();
   until([] { return audio::activePlaybacks() == 0; }, 3000);
   EXPECT_TRUE(ends->empty());

@@ -259,6 +259,31 @@ TEST_F(Audio, UnloadableFilesGiveNullWithADiagnostic) {
 
 }  // namespace
 
+TEST_F(Audio, DeferredDecodingWaitsForFirstUseAndReportsWhatDoesNotDecode) {
+  struct Deferring {
+    Deferring() { audio::deferDecoding(true); }
+    ~Deferring() { audio::deferDecoding(false); }  // also when a check below stops the test
+  } deferring;
+  auto tone = audio::loadSound("tone.wav");
+  auto mp3 = audio::loadStream("tone.mp3");
+  auto noise = audio::loadSound("noise.wav");
+  EXPECT_FALSE(audio::loadSound("missing.wav")) << "a missing file is refused at once";
+  ASSERT_TRUE(tone && mp3 && noise) << "the others wait to be decoded";
+  EXPECT_NEAR(audio::getDuration(tone), 500, 5) << "asking for its length decodes it";
+  zvtest::LogCapture log;
+  EXPECT_FALSE(audio::isLoaded(noise));
+  EXPECT_TRUE(log.has("cannot decode")) << "a file that does not decode is reported when it is needed";
+  EXPECT_EQ(audio::play(noise), 0);
+  audio::deferDecoding(false);  // decodes what is still waiting
+  EXPECT_TRUE(audio::isLoaded(mp3));
+  EXPECT_NEAR(audio::getDuration(mp3), 500, 60);
+  auto late = audio::loadSound("noise.wav");
+  EXPECT_FALSE(late) << "not deferring: refused at once";
+  bool ended = false;
+  EXPECT_GT(audio::play(tone, {.onCompleteFn = [&](const audio::AudioEvent& e) { ended = e.completed; }}), 0);
+  EXPECT_TRUE(runReal([&] { return ended; }, 5000));
+}
+
 // Shutting down delivers every playback's completion then and there: none waits in the loop's
 // queue, where a new start of the loop would drop it. A completion that plays again is refused.
 TEST_F(Audio, ShutdownDeliversEveryCompletionItself) {

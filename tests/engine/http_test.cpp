@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 #include "engine/platform/files.h"
@@ -312,6 +314,52 @@ TEST_F(Http, CancelledRequestsNeverReachTheirListener) {
   http::request("", "GET", {}, [&](const TableRef&) { EXPECT_TRUE(http::cancel(second)); });
   second = http::request("", "GET", {}, [&](const TableRef&) { ++calls; });
   ASSERT_TRUE(http::runUntilIdle(1000));
+  EXPECT_EQ(calls, 0);
+}
+
+// A body to decode is decoded with the transfer: a large one on another thread, whose value
+// (and diagnostic, logged on the loop) the event hands over at completion; a small one on the
+// loop. A request cancelled while its body is being decoded stays silent.
+TEST_F(Http, LargeRepliesAreDecodedOffTheLoop) {
+  std::mutex m;
+  std::vector<std::thread::id> decodedOn;
+  auto counting = [&](const std::string& body, std::string& diagnostic) -> Value {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      decodedOn.push_back(std::this_thread::get_id());
+    }
+    diagnostic = "decoded " + std::to_string(body.size());
+    return Value(Table::make({{"bytes", static_cast<double>(body.size())}}));
+  };
+  zvtest::LogCapture logs;
+  TableRef big = send("/file", "GET", {.decode = counting});
+  const std::string body = bigBody();
+  ASSERT_GE(body.size(), http::kDecodeOffLoopBytes);
+  EXPECT_EQ(big->str("response"), body);
+  ASSERT_TRUE(big->get("decoded").isTable());
+  EXPECT_EQ(big->sub("decoded")->num("bytes"), static_cast<double>(body.size()));
+  EXPECT_TRUE(logs.has("decoded " + std::to_string(body.size())));
+  TableRef small = send("/echo", "GET", {.decode = counting});
+  EXPECT_EQ(small->sub("decoded")->num("bytes"), static_cast<double>(small->str("response").size()));
+  ASSERT_EQ(decodedOn.size(), 2u);
+  EXPECT_NE(decodedOn[0], std::this_thread::get_id()) << "the large body was decoded on the loop";
+  EXPECT_EQ(decodedOn[1], std::this_thread::get_id());
+  EXPECT_EQ(send("/status/500", "GET", {.decode = counting})->num("status"), 500);  // bodies of errors too
+
+  std::atomic<bool> entered{false}, release{false};
+  int calls = 0;
+  auto req = http::request(url("/file"), "GET", {.decode = [&](const std::string&, std::string&) -> Value {
+                             entered = true;
+                             for (int i = 0; i < 500 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                             return Value(Table::make());
+                           }},
+                           [&](const TableRef&) { ++calls; });
+  ASSERT_TRUE(http::runUntil([&] { return entered.load(); }, 10000));
+  EXPECT_EQ(http::pendingRequests(), 1u);  // completed, not yet delivered
+  EXPECT_TRUE(http::cancel(req));
+  EXPECT_EQ(http::pendingRequests(), 0u);
+  release = true;
+  http::runUntil([] { return false; }, 200);
   EXPECT_EQ(calls, 0);
 }
 

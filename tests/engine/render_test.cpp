@@ -5,12 +5,17 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <cmath>
+
 #include "engine/display/display.h"
+#include "engine/display/image.h"
+#include "engine/display/render_cache.h"
 #include "engine/platform/files.h"
 #include "engine/display/render.h"
 #include "engine/display/text.h"
 #include "engine/ui/transition.h"
 #include "support/headless.h"
+#include "support/log_capture.h"
 
 using namespace engine;
 using zvtest::near;
@@ -316,4 +321,107 @@ TEST(Render, ShapesKeepCornersStrokesAndGradients) {
   rounded->setFillColor({0, 1, 0});
   app.frame();
   EXPECT_TRUE(near(app.pixel(150, 150), Px{0, 255, 0, 255}));
+}
+
+TEST(Render, RotatedImagesKeepTheirPictureAtEveryAngleAndAfterTheCacheEmpties) {
+  zvtest::HeadlessApp app;
+  zvtest::saveHalves(app.documentsDir() + "/bar.png", 100, 20);  // red left half, blue right
+  struct Case {
+    double rotation, xScale;
+    Color tint;
+    Px left, right;  // at 25 units either side of the centre along the image's own x axis
+  };
+  const Case cases[] = {
+      {30, 1, {1, 1, 1, 1}, {255, 0, 0, 255}, {0, 0, 255, 255}},
+      {135, 1.5, {0, 1, 1, 1}, {0, 0, 0, 255}, {0, 0, 255, 255}},  // tinted: red * cyan is black
+      {-60, 0.8, {1, 1, 1, 1}, {255, 0, 0, 255}, {0, 0, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    auto im = newImage(nullptr, "bar.png", Dir::Documents, 320, 480);
+    ASSERT_TRUE(im);
+    im->setRotation(c.rotation);
+    im->setXScale(c.xScale);
+    im->setFillColor(c.tint);
+    double r = c.rotation * 3.14159265358979 / 180, d = 25 * c.xScale;
+    for (int pass = 0; pass < 2; ++pass) {
+      app.frame();
+      std::string when = "at " + std::to_string(c.rotation) + (pass ? " degrees, copies made again" : " degrees");
+      EXPECT_TRUE(near(app.pixel(320 - d * std::cos(r), 480 - d * std::sin(r)), c.left, 24)) << when;
+      EXPECT_TRUE(near(app.pixel(320 + d * std::cos(r), 480 + d * std::sin(r)), c.right, 24)) << when;
+      EXPECT_TRUE(near(app.pixel(320 - 15 * std::sin(r), 480 + 15 * std::cos(r)), Px{0, 0, 0, 255})) << when << ": beside it";
+      render::clearCopies();
+      im->setY(im->y() + 0.001);  // a change, so the next frame draws
+    }
+    im->removeSelf();
+  }
+}
+
+TEST(Render, StartUpDecodingWaitsForFirstUse) {
+  zvtest::HeadlessApp app;
+  zvtest::saveHalves(app.documentsDir() + "/shown.png", 100, 20);
+  zvtest::saveHalves(app.documentsDir() + "/later.png", 60, 30);
+  // A PNG whose header reads well but whose pixels never come.
+  std::string head = *readFile(app.documentsDir() + "/later.png");
+  writeFileAtomic(app.documentsDir() + "/cut.png", head.substr(0, 40));
+  struct Deferring {
+    Deferring() { deferImageDecoding(true); }
+    ~Deferring() { deferImageDecoding(false); }  // also when a check below stops the test
+  } deferring;
+  auto shown = newImage(nullptr, "shown.png", Dir::Documents, 320, 480);
+  auto later = newImage(nullptr, "later.png", Dir::Documents, 100, 100);
+  auto cut = newImage(nullptr, "cut.png", Dir::Documents, 500, 100);
+  ASSERT_TRUE(shown && later && cut);
+  later->setVisible(false);
+  EXPECT_EQ(later->width(), 60) << "the size comes from the header";
+  EXPECT_EQ(later->height(), 30);
+  EXPECT_TRUE(later->texture()->pending);
+  EXPECT_FALSE(later->texture()->surface);
+  zvtest::LogCapture log;
+  app.frame();
+  EXPECT_TRUE(near(app.pixel(300, 480), Px{255, 0, 0, 255})) << "decoded when first drawn";
+  EXPECT_TRUE(near(app.pixel(340, 480), Px{0, 0, 255, 255}));
+  EXPECT_TRUE(later->texture()->pending) << "not shown: not decoded yet";
+  EXPECT_TRUE(log.has("cannot read")) << "the cut file is reported when it is needed";
+  EXPECT_TRUE(near(app.pixel(500, 100), Px{0, 0, 0, 255})) << "and draws nothing";
+  deferImageDecoding(false);
+  EXPECT_FALSE(later->texture()->pending) << "the rest is decoded when deferring ends";
+  ASSERT_TRUE(later->texture()->surface);
+  EXPECT_EQ(later->texture()->surface->w, 60);
+  auto again = newImage(nullptr, "cut.png", Dir::Documents, 10, 10);
+  EXPECT_FALSE(again) << "not deferring: a file that does not decode is refused at once";
+}
+
+TEST(Render, OpacityOfDecodedImagesByTheirFormat) {
+  zvtest::HeadlessApp app;
+  struct Case {
+    const char* name;
+    Uint32 format;
+    bool transparentPixel, opaque;
+  };
+  const Case cases[] = {
+      {"rgb.png", SDL_PIXELFORMAT_RGB24, false, true},
+      {"rgba-full.png", SDL_PIXELFORMAT_RGBA32, false, true},
+      {"rgba-hole.png", SDL_PIXELFORMAT_RGBA32, true, false},
+      {"keyed.png", SDL_PIXELFORMAT_INDEX8, true, false},  // a palette with a transparent entry
+  };
+  for (const Case& c : cases) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, SDL_BITSPERPIXEL(c.format), c.format);
+    ASSERT_TRUE(s);
+    if (s->format->palette) {
+      SDL_Color colours[2] = {{200, 10, 10, 255}, {0, 0, 0, 0}};
+      SDL_SetPaletteColors(s->format->palette, colours, 0, 2);
+      SDL_FillRect(s, nullptr, 0);
+      SDL_Rect one{0, 0, 1, 1};
+      SDL_FillRect(s, &one, 1);
+    } else {
+      SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 10, 10, 255));
+      SDL_Rect one{0, 0, 1, 1};
+      if (c.transparentPixel) SDL_FillRect(s, &one, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    }
+    ASSERT_EQ(IMG_SavePNG(s, (app.documentsDir() + "/" + c.name).c_str()), 0);
+    SDL_FreeSurface(s);
+    auto t = loadTexture(c.name, Dir::Documents);
+    ASSERT_TRUE(t) << c.name;
+    EXPECT_EQ(t->opaque, c.opaque) << c.name;
+  }
 }

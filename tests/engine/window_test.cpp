@@ -15,6 +15,7 @@
 #include "engine/display/display.h"
 #include "engine/core/events.h"
 #include "engine/display/image.h"
+#include "engine/display/mask.h"
 #include "engine/display/render.h"
 #include "engine/display/render_cache.h"
 #include "engine/core/loop.h"
@@ -192,6 +193,33 @@ TEST_P(WindowFrontEnd, DrawsDirectlyOrLetterboxedAndReadsWhatItShows) {
   expectScene(Px{0, 0, 255, 255}, "drawn straight into the window again");
   EXPECT_EQ(sdlTexture(*tex, render::sdlRenderer()), sdl);
   EXPECT_EQ(pressAt(200, 300), (std::pair<double, double>{200, 300}));
+}
+
+// A file image's decoded pixels stay only where something reads them: the software renderer
+// makes its shown-size copies from them, an accelerated one scales and tints as it copies and
+// needs neither them nor copies. A mask made from the same file and a switch to the headless
+// front end decode the file again.
+TEST_P(WindowFrontEnd, FileImagesKeepTheirPixelsOnlyWhereSomethingReadsThem) {
+  bool software = GetParam();
+  buildScene();
+  image_->setFillColor({1, 1, 0});  // tinted and scaled: the software renderer copies it
+  app_->frame();
+  EXPECT_TRUE(near(app_->pixel(270, 300), Px{255, 0, 0, 255}));
+  EXPECT_TRUE(near(app_->pixel(330, 300), Px{0, 0, 0, 255})) << "blue times yellow";
+  const Texture& tex = *image_->texture();
+  EXPECT_EQ(tex.surface != nullptr, software);
+  EXPECT_EQ(render::copyCount() > 0, software);
+  ASSERT_TRUE(setMask(rect_, "halves.png", Dir::Documents));
+  EXPECT_EQ(maskOf(*rect_)->coverageW, 100) << "the mask reads the file again";
+  app_->frame();
+  EXPECT_TRUE(near(app_->pixel(270, 300), Px{255, 0, 0, 255}));
+
+  render::stop();
+  ASSERT_TRUE(render::start({}));  // headless
+  app_->frame();
+  EXPECT_TRUE(near(app_->pixel(270, 300), Px{255, 0, 0, 255})) << "headless, decoded again";
+  EXPECT_TRUE(near(app_->pixel(330, 300), Px{0, 0, 0, 255}));
+  EXPECT_TRUE(image_->texture()->surface) << "the software renderer keeps them";
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, WindowFrontEnd, ::testing::Values(false, true),

@@ -13,6 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <filesystem>
@@ -57,7 +60,7 @@ class ServiceTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(service_->start(error)) << error;
     thread_ = std::thread([this] { service_->run(); });
-    // stop() is lost on a server that has not begun to accept yet.
+    // The tests' clients connect once it accepts.
     while (!service_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     http_ = std::make_unique<httplib::Client>("127.0.0.1", service_->port());
     http_->set_url_encode(false);  // paths go out as written, like the game's requests
@@ -418,14 +421,82 @@ struct RawClient {
 };
 }  // namespace
 
-// A body larger than the limit is refused from its announced length, unread, also where no
-// credential is asked; clients that trickle a request are cut off, so with every worker taken
-// by them a normal request is still answered.
+// Whether the service has closed the connection (without waiting).
+bool closedByService(const RawClient &c) {
+  pollfd p{c.fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char b[4096];
+  return ::recv(c.fd, b, sizeof b, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
+// A body announced over the limit is refused from its head, also where no credential is asked:
+// the 413 and the close come while the client is still sending, long before the body's end.
+TEST_F(ServiceTest, BodyOverTheLimitIsRefusedFromItsHeadUnread) {
+  RawClient big(service_->port());
+  ASSERT_GE(big.fd, 0);
+  ASSERT_TRUE(big.send("POST " + P + "token HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000000\r\n\r\n"));
+  const std::string chunk(64 * 1024, 'b');
+  const size_t bound = 256u << 20;  // a quarter of the announced body, at most
+  size_t sent = 0;
+  std::string answer;
+  bool closed = false;
+  while (sent < bound && !closed) {
+    pollfd p{big.fd, POLLIN | POLLOUT, 0};
+    if (::poll(&p, 1, 3000) <= 0) break;
+    if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buf[4096];
+      ssize_t n = ::recv(big.fd, buf, sizeof buf, 0);
+      if (n > 0) answer.append(buf, static_cast<size_t>(n));
+      else closed = true;
+    } else if (p.revents & POLLOUT) {
+      ssize_t n = ::send(big.fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent += static_cast<size_t>(n);
+      else if (n < 0 && errno != EAGAIN) closed = true;
+    }
+  }
+  EXPECT_NE(answer.find(" 413 "), std::string::npos) << answer;
+  EXPECT_NE(answer.find("\"status\":\"error\""), std::string::npos) << answer;
+  EXPECT_TRUE(closed) << "the connection is closed after the refusal";
+  EXPECT_LT(sent, size_t{64} << 20) << "the service read the body it refused";
+
+  // A head that never ends is refused once it passes its limit.
+  RawClient endless(service_->port());
+  ASSERT_TRUE(endless.send("GET " + P + "core/genres HTTP/1.1\r\nX-Long: " + std::string(70 * 1024, 'a')));
+  closed = false;
+  answer = endless.receive(3000, closed);
+  EXPECT_NE(answer.find(" 431 "), std::string::npos) << answer;
+}
+
+// A request refused before its body is read (no token) leaves the connection ready for the next
+// one: both requests sent at once get their own answers, in order.
+TEST_F(ServiceTest, ARefusedRequestsUnreadBodyIsSkippedOnItsConnection) {
+  RawClient c(service_->port());
+  ASSERT_GE(c.fd, 0);
+  std::string body = "app_id=7&user_id=1&score=5&song_id=1";
+  ASSERT_TRUE(c.send("POST " + P + "games/scores HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                     "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
+                     "GET " + P + "core/genres HTTP/1.1\r\nHost: x\r\nAuthorization: " + bearer().begin()->second +
+                     "\r\nConnection: close\r\n\r\n"));
+  std::string answers;
+  bool closed = false;
+  for (int i = 0; i < 50 && !closed; ++i) answers += c.receive(200, closed);
+  size_t first = answers.find("HTTP/1.1 401"), second = answers.find("HTTP/1.1 200");
+  EXPECT_NE(first, std::string::npos) << answers;
+  EXPECT_NE(second, std::string::npos) << answers;
+  EXPECT_LT(first, second);
+  EXPECT_NE(answers.find("Pop"), std::string::npos) << "the genres reply";
+}
+
+// Clients that trickle their request heads hold no worker: with more of them than workers, a
+// normal request is answered while every one of them is still connected. A head has a deadline
+// from its first byte, so a client that sends a byte well within each pause limit is still cut
+// off.
 TEST_F(ServiceTest, BodyLimitAndSlowClientsLeaveTheServiceToOthers) {
   stopService();
   startService([](zvservice::Settings &s) {
     s.threads = 3;
-    s.readTimeoutMs = 150;
+    s.readTimeoutMs = 1000;
+    s.requestTimeoutMs = 2000;
   });
   {
     RawClient big(service_->port());
@@ -437,27 +508,43 @@ TEST_F(ServiceTest, BodyLimitAndSlowClientsLeaveTheServiceToOthers) {
   }
 
   std::vector<std::unique_ptr<RawClient>> slow;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 6; ++i) {
     slow.push_back(std::make_unique<RawClient>(service_->port()));
     ASSERT_TRUE(slow.back()->send("GET " + P + "core/genres HTTP/1.1\r\n"));
   }
-  auto started = std::chrono::steady_clock::now();
+  std::atomic<bool> stopTrickle{false};
   std::thread trickle([&] {
-    for (int k = 0; k < 10; ++k) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int k = 0; k < 60 && !stopTrickle; ++k) {  // a byte each 100 ms, for 6 s at most
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
       for (auto &c : slow) c->send("X");
     }
   });
-  http_->set_read_timeout(5, 0);
+  http_->set_read_timeout(10, 0);
   auto r = http_->Get((P + "core/genres").c_str(), bearer());
-  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  trickle.join();
+  int openAtTheAnswer = 0;
+  for (auto &c : slow) openAtTheAnswer += closedByService(*c) ? 0 : 1;
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
-  EXPECT_LT(waited, 2.5) << "the normal request waited for the trickling ones";
+  EXPECT_EQ(openAtTheAnswer, 6) << "the normal request waited for the trickling ones to be cut off";
+  bool allClosed = false;
+  for (int i = 0; i < 100 && !allClosed; ++i) {  // at most the trickle's 6 s
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    allClosed = std::all_of(slow.begin(), slow.end(), [](auto &c) { return closedByService(*c); });
+  }
+  stopTrickle = true;
+  trickle.join();
+  EXPECT_TRUE(allClosed) << "a trickling client is cut off";
+
+  // A body the client sends only once asked for it (100-continue) has the same deadline.
+  RawClient asked(service_->port());
+  ASSERT_TRUE(asked.send("POST " + P + "token HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 1000\r\n\r\n"));
   bool closed = false;
-  for (int i = 0; i < 5 && !closed; ++i) slow[0]->receive(1000, closed);  // an error reply may come first
-  EXPECT_TRUE(closed) << "a trickling client is cut off";
+  EXPECT_NE(asked.receive(3000, closed).find(" 100 "), std::string::npos);
+  for (int k = 0; k < 60 && !closed; ++k) {  // a byte each 100 ms, for 6 s at most
+    asked.send("a");
+    asked.receive(100, closed);  // an error reply may come before the close
+  }
+  EXPECT_TRUE(closed) << "a trickled body is cut off";
 }
 
 TEST_F(ServiceTest, AddedSongJoinsTheCollectionAndTheDatabaseOutlivesARestart) {

@@ -107,18 +107,12 @@ int main(int argc, char **argv) {
   std::cout << "listening on " << url << "\n";
   if (printPort) std::cout << service.port() << "\n";
   std::cout.flush();
-  std::atomic<bool> done{false};
   bool ok = true;
-  std::thread server([&] {
-    ok = service.run();
-    done = true;
-  });
+  std::thread server([&] { ok = service.run(); });
   std::thread waiter([&] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
-    // A stop before the server accepts would be lost.
-    while (!service.running() && !done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    service.stop();
+    service.stop();  // also before run() has begun: it then returns at once
   });
   server.join();
   if (!ok) {

@@ -2,10 +2,13 @@
 // signed download URLs. The data itself lives in Store.
 #include "service.h"
 
+#include "connections.h"
 #include "crypto.h"
 #include "store.h"
 
 #include <httplib.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -191,7 +194,9 @@ struct Service::Impl {
   json config;
   Store store;
   std::mutex dbMutex;  // one connection, one request at a time inside it
-  std::unique_ptr<httplib::Server> server;
+  std::unique_ptr<Router> server;
+  std::unique_ptr<Connections> connections;
+  SSL_CTX *tls = nullptr;
   int port = -1;
   std::string base;
   std::string urlSecret;
@@ -239,7 +244,11 @@ struct Service::Impl {
   bool loadSettings(std::string &error);
   bool openStore(std::string &error);
   void routes();
-  void limits();
+  ConnectionLimits limits();
+  ~Impl() {
+    connections.reset();
+    if (tls) SSL_CTX_free(tls);
+  }
 
   std::string issueToken();
   bool tokenValid(const Request &req);
@@ -762,20 +771,21 @@ void Service::Impl::routes() {
   }
 }
 
-// What one client may hold of the server: a thread pool large enough that slow or idle
-// connections leave room for the rest, a gap limit between the pieces of a request (a client
-// trickling bytes is cut off), a send limit, a body limit on every route (checked against the
-// announced length before anything is read) and no Nagle delay on small replies.
-void Service::Impl::limits() {
-  httplib::Server &s = *server;
-  const int threads = settings.threads > 0 ? settings.threads : 1;
-  s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  s.set_read_timeout(settings.readTimeoutMs / 1000, (settings.readTimeoutMs % 1000) * 1000);
-  s.set_write_timeout(settings.writeTimeoutMs / 1000, (settings.writeTimeoutMs % 1000) * 1000);
-  s.set_keep_alive_timeout(5);
-  s.set_keep_alive_max_count(1000);  // fewer reconnects, which queue behind a short backlog
-  s.set_payload_max_length(settings.maxBodyBytes);
-  s.set_tcp_nodelay(true);
+// What one client may hold of the server: a connection waits for its request without a
+// worker, within a deadline for the whole head and a limit on each pause; a body over the limit
+// is refused from its announced length before anything of it is read (also on every route), and
+// a reply that cannot be sent within the write limit ends the connection.
+ConnectionLimits Service::Impl::limits() {
+  server->set_payload_max_length(settings.maxBodyBytes);  // bodies of unannounced length
+  ConnectionLimits l;
+  l.workers = settings.threads > 0 ? settings.threads : 1;
+  l.readGapMs = settings.readTimeoutMs;
+  l.requestMs = settings.requestTimeoutMs;
+  l.writeGapMs = settings.writeTimeoutMs;
+  l.keepAliveMs = 5000;
+  l.keepAliveRequests = 1000;
+  l.maxBodyBytes = settings.maxBodyBytes;
+  return l;
 }
 
 // --- Service --------------------------------------------------------------------------------
@@ -804,27 +814,30 @@ bool Service::start(std::string &error) {
       error = "TLS needs both a certificate and a key";
       return false;
     }
-    auto ssl = std::make_unique<httplib::SSLServer>(d.settings.tlsCert.c_str(), d.settings.tlsKey.c_str());
-    if (!ssl->is_valid()) {
+    d.tls = SSL_CTX_new(TLS_server_method());
+    if (!d.tls || SSL_CTX_use_certificate_chain_file(d.tls, d.settings.tlsCert.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(d.tls, d.settings.tlsKey.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(d.tls) != 1) {
+      ERR_clear_error();
       error = "cannot load the TLS certificate or key";
       return false;
     }
-    d.server = std::move(ssl);
-  } else {
-    d.server = std::make_unique<httplib::Server>();
+    SSL_CTX_set_min_proto_version(d.tls, TLS1_2_VERSION);
   }
+  d.server = std::make_unique<Router>();
   d.routes();
-  d.limits();
-  if (d.settings.port == 0) {
-    d.port = d.server->bind_to_any_port(d.settings.host);
-  } else if (d.settings.port > 0 && d.settings.port < 65536 &&
-             d.server->bind_to_port(d.settings.host, d.settings.port)) {
-    d.port = d.settings.port;
-  } else {
-    d.port = -1;
+  Connections::RefusedLog refused;
+  if (d.settings.logRequests) {
+    refused = [](const std::string &method, const std::string &path, int status) {
+      std::cerr << method << " " << path << " " << status << "\n";
+    };
   }
+  d.connections = std::make_unique<Connections>(*d.server, d.limits(), d.tls, std::move(refused));
+  d.port = -1;
+  if (d.settings.port >= 0 && d.settings.port < 65536) d.port = d.connections->listen(d.settings.host, d.settings.port, error);
   if (d.port <= 0) {
     error = "cannot listen on " + d.settings.host + ":" + std::to_string(d.settings.port);
+    d.connections.reset();
     d.server.reset();
     return false;
   }
@@ -836,13 +849,13 @@ bool Service::start(std::string &error) {
   return true;
 }
 
-bool Service::run() { return impl_->server && impl_->server->listen_after_bind(); }
+bool Service::run() { return impl_->connections && impl_->connections->run(); }
 
 void Service::stop() {
-  if (impl_ && impl_->server) impl_->server->stop();
+  if (impl_ && impl_->connections) impl_->connections->stop();
 }
 
-bool Service::running() const { return impl_->server && impl_->server->is_running(); }
+bool Service::running() const { return impl_->connections && impl_->connections->running(); }
 
 int Service::port() const { return impl_->port; }
 

@@ -20,11 +20,14 @@ struct Settings {
   // then config.json of the data folder.
   std::string clientId, clientSecret;
   bool logRequests = true;  // one line per request on stderr: method, path, status
-  // Limits per connection: worker threads, the longest gap while reading a request and while
-  // sending a reply, and the largest request body (larger ones get 413 unread).
+  // Limits per connection: worker threads (a connection holds one only while its request is
+  // served, never while the request arrives), the longest gap while reading a request and while
+  // sending a reply, the time a whole request head (with its announced body) may take from its
+  // first byte, and the largest request body (larger ones get 413 unread).
   int threads = 256;
   int readTimeoutMs = 2000;
   int writeTimeoutMs = 5000;
+  int requestTimeoutMs = 5000;
   std::size_t maxBodyBytes = 64 * 1024;
 };
 
@@ -38,10 +41,13 @@ class Service {
   // Reads the settings and the data folder, opens (and seeds) the database and binds the port.
   // False with a message in error on any failure.
   bool start(std::string &error);
-  // Serves until stop(); returns false when the server could not run.
+  // Serves until stop(); returns false when the server could not run. A stop() before run()
+  // makes run() return at once.
   bool run();
+  // Stops accepting and closes every connection that waits for a request (idle keep-alive ones
+  // too, so a client's pooled connection holds up nothing); requests being served are finished.
   void stop();
-  // True once run() is accepting connections (stop() before that would be lost).
+  // True while run() is accepting connections.
   bool running() const;
 
   int port() const;

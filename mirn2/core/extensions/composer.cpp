@@ -121,10 +121,10 @@ ObjRef createSwipe(const engine::GroupRef& group, const TableRef& given) {
                            *frameListener = Value();
                            enableSwipe(false);
                          })));
-  rect->set("destroy", Value(engine::fn([weak] {
-              if (auto r = weak.lock()) engine::removeObject(r);
-              enableSwipe(false);
-            })));
+  bind::add(rect, {{"destroy", bind::fn([weak] {
+                      if (auto r = weak.lock()) engine::removeObject(r);
+                      enableSwipe(false);
+                    })}});
   enableSwipe(true);
   return rect;
 }

@@ -4,6 +4,8 @@
 // dynamic form and C++ callers see the same thing.
 #include "mirn2/core/interfaces/buttons.h"
 
+#include "mirn2/core/bind.h"
+
 #include <random>
 #include <unordered_map>
 
@@ -62,12 +64,6 @@ void playSound(const Value& s) {
   if (s.isFunction()) s.call();
 }
 
-// Method arguments: the dynamic form calls methods on the button (button:toggle(true)), so a
-// leading argument that is the button itself is skipped.
-Args methodArgs(const Args& a, const ObjRef& self) {
-  if (!a.empty() && a[0].isObject() && a[0].obj() == self) return Args(a.begin() + 1, a.end());
-  return a;
-}
 using engine::arg;
 
 // The focus a button holds, per touch id: released only where it is still this button's, so
@@ -578,35 +574,25 @@ GroupRef getCurrentRadio(const GroupRef& group) { return group ? asGroup(group->
 namespace {
 
 void attachMethods(const GroupRef& b) {
-  std::weak_ptr<engine::Group> weak = b;
-  auto method = [&](const char* name, auto body) {
-    b->set(name, Value(engine::fn([weak, body](const Args& a) -> Value {
-             auto self = weak.lock();
-             if (!self || !self->isValid()) return Value();
-             return body(self, methodArgs(a, self));
-           })));
-  };
-  method("pressed", [](const GroupRef& s, const Args&) { return Value(pressed(s)); });
-  method("toggle", [](const GroupRef& s, const Args& a) { toggle(s, arg(a, 0).truthy()); return Value(); });
-  method("disable", [](const GroupRef& s, const Args& a) { disable(s, arg(a, 0).asNumber(0.3)); return Value(); });
-  method("enable", [](const GroupRef& s, const Args&) { enable(s); return Value(); });
-  method("isEnabled", [](const GroupRef& s, const Args&) { return Value(isEnabled(s)); });
-  method("getText", [](const GroupRef& s, const Args&) { return Value(getText(s)); });
-  method("setText", [](const GroupRef& s, const Args& a) { setText(s, arg(a, 0)); return Value(); });
-  method("getTextColor", [](const GroupRef& s, const Args&) { return getTextColor(s); });
-  method("setLabelColor", [](const GroupRef& s, const Args& a) { setLabelColor(s, arg(a, 0)); return Value(); });
-  method("adjustLabelOffset", [](const GroupRef& s, const Args& a) { adjustLabelOffset(s, arg(a, 0).table()); return Value(); });
-  method("setHighlight", [](const GroupRef& s, const Args& a) {
-    setHighlight(s, arg(a, 0).truthy(), arg(a, 1).truthy());
-    return Value();
+  // Called as button:m(...) or button.m(...); nil once the button is removed.
+  auto m = [&](auto typed) { return bind::method(b, bind::fn(typed)); };
+  bind::add(b, {
+      {"pressed", m(pressed)},
+      {"toggle", m(toggle)},
+      {"disable", bind::method(b, bind::fn(disable, kDisabledAlpha))},
+      {"enable", m(enable)},
+      {"isEnabled", m(isEnabled)},
+      {"getText", m(getText)},
+      {"setText", m(setText)},
+      {"getTextColor", m(getTextColor)},
+      {"setLabelColor", m(setLabelColor)},
+      {"adjustLabelOffset", m(adjustLabelOffset)},
+      {"setHighlight", m(setHighlight)},
+      {"setSize", m(setSize)},
+      {"resetStartPosition", m(resetStartPosition)},
+      {"setSelColor", m(setSelColor)},
+      {"setUnselColor", m(setUnselColor)},
   });
-  method("setSize", [](const GroupRef& s, const Args& a) {
-    setSize(s, arg(a, 0).asNumber(), arg(a, 1).asNumber());
-    return Value();
-  });
-  method("resetStartPosition", [](const GroupRef& s, const Args&) { resetStartPosition(s); return Value(); });
-  method("setSelColor", [](const GroupRef& s, const Args& a) { setSelColor(s, arg(a, 0)); return Value(); });
-  method("setUnselColor", [](const GroupRef& s, const Args& a) { setUnselColor(s, arg(a, 0)); return Value(); });
 }
 
 }  // namespace
@@ -679,34 +665,33 @@ GroupRef presetRadio(const GroupRef& parent, const Value& presetName, const Valu
 TableRef buttonsModuleTable() {
   static TableRef t = [] {
     auto m = Table::make();
-    m->set("buttonPresetsCatalog", Value(catalog()));
-    // Called on a table: the first argument is the table the call was made on.
-    m->set("newButton", engine::fn([](const Args& a) -> Value {
-             return Value(ObjRef(newButton(asGroup(arg(a, 1)), arg(a, 2).table(), arg(a, 0).table())));
-           }));
-    m->set("touch", engine::fn([](const Args& a) {
-             // As a table listener: (self, event); as a plain function: (event).
-             Value ev = a.size() > 1 ? a[1] : arg(a, 0);
-             return touch(ev.table());
-           }));
-    m->set("getCurrentRadio", engine::fn([](const Args& a) -> Value {
-             auto r = getCurrentRadio(asGroup(arg(a, 0)));
-             return r ? Value(ObjRef(r)) : Value();
-           }));
-    m->set("addButtonPreset", engine::fn([](const Args& a) { addButtonPreset(arg(a, 1).toString(), arg(a, 2).table()); }));
-    struct Builder {
-      const char* name;
-      const char* type;
-      const char* cbKey;
+    // A preset builder by name: called on a table (the library), which becomes the button's
+    // touch listener.
+    auto preset = [](const char* type, const char* cbKey) {
+      return bind::fn([type, cbKey](const TableRef& lib, const GroupRef& parent, const Value& presetName, const Value& x,
+                                    const Value& y, const Value& w, const Value& h, const Value& labelText,
+                                    const Value& cb, const TableRef& overrideParams) {
+        return presetBuild(parent, presetName, type, cbKey, x, y, w, h, labelText, cb, overrideParams, lib);
+      });
     };
-    for (Builder bd : {Builder{"presetPush", "push", "onRelease"}, Builder{"presetToggle", "toggle", "onEvent"},
-                       Builder{"presetRadio", "radio", "onRelease"}}) {
-      m->set(bd.name, engine::fn([bd](const Args& a) -> Value {
-               return Value(ObjRef(presetBuild(asGroup(arg(a, 1)), arg(a, 2), bd.type, bd.cbKey, arg(a, 3), arg(a, 4),
-                                               arg(a, 5), arg(a, 6), arg(a, 7), arg(a, 8), arg(a, 9).table(),
-                                               arg(a, 0).table())));
-             }));
-    }
+    // Called on a table: the first argument is the table the call was made on (getCurrentRadio
+    // and touch excepted).
+    bind::add(m, {
+        {"buttonPresetsCatalog", Value(catalog())},
+        {"newButton", bind::fn([](const TableRef& lib, const GroupRef& parent, const TableRef& params) {
+           return newButton(parent, params, lib);
+         })},
+        // As a table listener: (self, event); as a plain function: (event).
+        {"touch", bind::fn([](const Args& a) { return touch((a.size() > 1 ? a[1] : arg(a, 0)).table()); })},
+        {"getCurrentRadio", bind::fn(getCurrentRadio)},
+        // A nil name is the text "nil", as the script layer prints it.
+        {"addButtonPreset", bind::onTable([](const Value& name, const TableRef& params) {
+           addButtonPreset(name.toString(), params);
+         })},
+        {"presetPush", preset("push", "onRelease")},
+        {"presetToggle", preset("toggle", "onEvent")},
+        {"presetRadio", preset("radio", "onRelease")},
+    });
     attachSliderBuilders(m);
     return m;
   }();

@@ -44,7 +44,8 @@ bool touch(const TableRef& event);
 bool pressed(const GroupRef& button);
 // Presses and releases the button by a synthetic touch that counts as inside.
 void toggle(const GroupRef& button, bool noDispatch = false);
-void disable(const GroupRef& button, double alpha = 0.3);
+inline constexpr double kDisabledAlpha = 0.3;
+void disable(const GroupRef& button, double alpha = kDisabledAlpha);
 void enable(const GroupRef& button);
 bool isEnabled(const GroupRef& button);
 std::string getText(const GroupRef& button);

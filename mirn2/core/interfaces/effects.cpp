@@ -2,6 +2,8 @@
 // drag flag all objects share.
 #include "mirn2/core/interfaces/effects.h"
 
+#include "mirn2/core/bind.h"
+
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -19,7 +21,7 @@ using engine::Table;
 namespace {
 
 struct EffectsState {
-  double minDragDist = 3;
+  double minDragDist = kMinDragDist;
   // The drag flag: the object that started the drag. A removed object no longer holds it, so
   // removing an object mid-drag cannot leave every other object's second finger ignored.
   std::weak_ptr<engine::DisplayObject> dragger;
@@ -250,26 +252,18 @@ Value pinchZoomDragListener() {
 namespace {
 Value effectsTable() {
   auto t = Table::make();
-  auto obj = [](const Args& a, size_t i) { return arg(a, i).isObject() ? arg(a, i).obj() : ObjRef(); };
-  t->set("easyFlyIn", engine::fn([obj](const Args& a) { easyFlyIn(obj(a, 0), arg(a, 1).table()); }));
-  t->set("easyFlyOut", engine::fn([obj](const Args& a) { easyFlyOut(obj(a, 0), arg(a, 1).table()); }));
-  t->set("easySqueeze", engine::fn([obj](const Args& a) {
-           easySqueeze(obj(a, 0), arg(a, 1).asNumber(), arg(a, 2).asNumber(), arg(a, 3).asNumber(),
-                       arg(a, 4).asNumber(), arg(a, 5).asNumber(0), arg(a, 6).asNumber(), arg(a, 7).asNumber(),
-                       arg(a, 8).asNumber(), arg(a, 9), arg(a, 10), arg(a, 11));
-         }));
-  t->set("easyInflate", engine::fn([obj](const Args& a) {
-           easyInflate(obj(a, 0), arg(a, 1).asNumber(), arg(a, 2).asNumber(), arg(a, 3).asNumber(),
-                       arg(a, 4).asNumber(), arg(a, 5).asNumber(), arg(a, 6).asNumber(), arg(a, 7).asNumber(0),
-                       arg(a, 8).asNumber(), arg(a, 9).asNumber(), arg(a, 10).asNumber(), arg(a, 11), arg(a, 12),
-                       arg(a, 13));
-         }));
-  t->set("doShrink", engine::fn([obj](const Args& a) { doShrink(obj(a, 0), arg(a, 1).asNumber(0.85)); }));
-  t->set("doGrow", engine::fn([obj](const Args& a) { doGrow(obj(a, 0), arg(a, 1).asNumber(1)); }));
-  t->set("easyFlip", engine::fn([obj](const Args& a) { easyFlip(obj(a, 0), arg(a, 1).table()); }));
-  t->set("pulse", engine::fn([obj](const Args& a) { pulse(obj(a, 0), arg(a, 1).table()); }));
-  t->set("pinchZoomDragTouch", engine::fn([obj](const Args& a) { return pinchZoomDragTouch(obj(a, 0), arg(a, 1).table()); }));
-  t->set("setMinDragDist", engine::fn([](const Args& a) { setMinDragDist(arg(a, 0).asNumber(3)); }));
+  bind::add(t, {
+      {"easyFlyIn", bind::fn(easyFlyIn)},
+      {"easyFlyOut", bind::fn(easyFlyOut)},
+      {"easySqueeze", bind::fn(easySqueeze)},
+      {"easyInflate", bind::fn(easyInflate)},
+      {"doShrink", bind::fn(doShrink, kShrinkScale)},
+      {"doGrow", bind::fn(doGrow, kGrowScale)},
+      {"easyFlip", bind::fn(easyFlip)},
+      {"pulse", bind::fn(pulse)},
+      {"pinchZoomDragTouch", bind::fn(pinchZoomDragTouch)},
+      {"setMinDragDist", bind::fn(setMinDragDist, kMinDragDist)},
+  });
   return Value(t);
 }
 const bool reg = engine::registerModule("mirn2/core/interfaces/effects", effectsTable);

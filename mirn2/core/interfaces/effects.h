@@ -25,8 +25,10 @@ void easySqueeze(const ObjRef& obj, double xScale1, double yScale1, double xScal
 void easyInflate(const ObjRef& obj, double xScale1, double yScale1, double xScale2, double yScale2, double xScale3,
                  double yScale3, double delay, double time1, double time2, double time3, const Value& myEasing = {},
                  const Value& myEasing2 = {}, const Value& myEasing3 = {});
-void doShrink(const ObjRef& obj, double to = 0.85);
-void doGrow(const ObjRef& obj, double to = 1);
+inline constexpr double kShrinkScale = 0.85;
+inline constexpr double kGrowScale = 1;
+void doShrink(const ObjRef& obj, double to = kShrinkScale);
+void doGrow(const ObjRef& obj, double to = kGrowScale);
 void easyFlip(const ObjRef& obj, const TableRef& params = nullptr);
 void pulse(const ObjRef& obj, const TableRef& params = nullptr);
 
@@ -37,7 +39,8 @@ bool pinchZoomDragTouch(const ObjRef& self, const TableRef& event);
 // A touch listener value calling pinchZoomDragTouch on the event's target.
 Value pinchZoomDragListener();
 // The minimum finger travel before a drag starts (strictly more than it); no argument: 3.
-void setMinDragDist(double dist = 3);
+inline constexpr double kMinDragDist = 3;
+void setMinDragDist(double dist = kMinDragDist);
 // True while some object is being dragged by the handler (and is still on the display).
 bool dragUnderWay();
 

@@ -1,6 +1,8 @@
 // One floating joystick over the whole screen.
 #include "mirn2/extras/easyInputs/oneStick.h"
 
+#include "mirn2/core/bind.h"
+
 #include "mirn2/core/colors.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/easyInputs/sticks.h"
@@ -35,7 +37,7 @@ void destroy() { last().remove(); }
 
 TableRef moduleTable() {
   TableRef t = zones::schemeTable(create);
-  t->set("destroy", engine::fn([] { destroy(); }));
+  bind::add(t, {{"destroy", bind::fn(destroy)}});
   return t;
 }
 

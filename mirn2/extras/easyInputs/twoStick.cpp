@@ -1,6 +1,8 @@
 // A floating joystick on each half of the screen.
 #include "mirn2/extras/easyInputs/twoStick.h"
 
+#include "mirn2/core/bind.h"
+
 #include "engine/ui/input.h"
 #include "engine/core/modules.h"
 #include "mirn2/core/colors.h"
@@ -45,11 +47,10 @@ void destroy() { last().remove(); }
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("create", engine::fn([](const Args& a) {
-           Value g = engine::arg(a, 0);
-           create(g.isObject() ? std::dynamic_pointer_cast<engine::Group>(g.obj()) : nullptr, engine::arg(a, 1).table());
-         }));
-  t->set("destroy", engine::fn([] { destroy(); }));
+  bind::add(t, {
+      {"create", bind::fn(create)},
+      {"destroy", bind::fn(destroy)},
+  });
   return t;
 }
 

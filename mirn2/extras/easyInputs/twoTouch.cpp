@@ -1,6 +1,8 @@
 // The two-touch tap zones.
 #include "mirn2/extras/easyInputs/twoTouch.h"
 
+#include "mirn2/core/bind.h"
+
 #include "engine/core/events.h"
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
@@ -75,19 +77,22 @@ GroupRef create(const GroupRef& group, const TableRef& given) {
   helper->set("left", Value(left));
   helper->set("right", Value(right));
 
-  helper->set("sleep", Value(engine::fn([wh] {
-                if (auto h = wh.lock()) h->set("sleeping", true);
-              })));
-  helper->set("wake", Value(engine::fn([wh] {
-                if (auto h = wh.lock()) h->set("sleeping", false);
-              })));
   std::weak_ptr<engine::DisplayObject> wl = left, wr = right;
-  helper->set("destroy", Value(engine::fn([wh, wl, wr] {
-                if (debugLevel() > 0) engine::logLine("twoTouch() - destroy()");
-                if (auto z = wl.lock()) ignore("key", Value(z));
-                if (auto z = wr.lock()) ignore("key", Value(z));
-                if (auto h = wh.lock()) h->fields()->set("destroy", Value());
-              })));
+  // The helper's methods (its arguments, the helper first, are not read).
+  bind::add(helper, {
+      {"sleep", bind::fn([wh] {
+         if (auto h = wh.lock()) h->set("sleeping", true);
+       })},
+      {"wake", bind::fn([wh] {
+         if (auto h = wh.lock()) h->set("sleeping", false);
+       })},
+      {"destroy", bind::fn([wh, wl, wr] {
+         if (debugLevel() > 0) engine::logLine("twoTouch() - destroy()");
+         if (auto z = wl.lock()) ignore("key", Value(z));
+         if (auto z = wr.lock()) ignore("key", Value(z));
+         if (auto h = wh.lock()) h->fields()->set("destroy", Value());
+       })},
+  });
   zones::destroyOnRemoval(helper);
 
   if (keyboardEn) {

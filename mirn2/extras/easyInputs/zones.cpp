@@ -1,6 +1,8 @@
 // The tap zone shared by the one-touch and two-touch schemes.
 #include "mirn2/extras/easyInputs/zones.h"
 
+#include "mirn2/core/bind.h"
+
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "mirn2/core/display/extended.h"
@@ -115,23 +117,26 @@ ObjRef makeTapZone(const engine::GroupRef& helper, double x, double y, double w,
   helper->set("proxy", Value(proxy));
 
   std::weak_ptr<engine::DisplayObject> wp = proxy;
-  helper->set("sleep", Value(engine::fn([wp] {
-                if (auto z = wp.lock()) z->set("sleeping", true);
-              })));
-  helper->set("wake", Value(engine::fn([wp] {
-                if (auto z = wp.lock()) z->set("sleeping", false);
-              })));
-  helper->set("getPressed", Value(engine::fn([wp] {
-                auto z = wp.lock();
-                return z ? z->get("pressed") : Value(false);
-              })));
   std::weak_ptr<engine::Group> wh = helper;
-  helper->set("destroy", Value(engine::fn([wp, wh, who] {
-                if (debugLevel() > 0) engine::logLine(who + "() - destroy()");
-                if (auto z = wp.lock()) ignore("key", Value(z));
-                // Through the field table: the group may be on its way out already.
-                if (auto h = wh.lock()) h->fields()->set("destroy", Value());
-              })));
+  // The helper's methods (its arguments, the helper first, are not read).
+  bind::add(helper, {
+      {"sleep", bind::fn([wp] {
+         if (auto z = wp.lock()) z->set("sleeping", true);
+       })},
+      {"wake", bind::fn([wp] {
+         if (auto z = wp.lock()) z->set("sleeping", false);
+       })},
+      {"getPressed", bind::fn([wp] {
+         auto z = wp.lock();
+         return z ? z->get("pressed") : Value(false);
+       })},
+      {"destroy", bind::fn([wp, wh, who] {
+         if (debugLevel() > 0) engine::logLine(who + "() - destroy()");
+         if (auto z = wp.lock()) ignore("key", Value(z));
+         // Through the field table: the group may be on its way out already.
+         if (auto h = wh.lock()) h->fields()->set("destroy", Value());
+       })},
+  });
   destroyOnRemoval(helper);
 
   if (keyboardEn || appleTVEn) {
@@ -176,10 +181,7 @@ ObjRef makeTapZone(const engine::GroupRef& helper, double x, double y, double w,
 
 TableRef schemeTable(engine::GroupRef (*create)(const engine::GroupRef&, const TableRef&)) {
   auto t = Table::make();
-  t->set("create", engine::fn([create](const Args& a) {
-           auto g = a.size() > 0 && a[0].isObject() ? std::dynamic_pointer_cast<engine::Group>(a[0].obj()) : nullptr;
-           return Value(create(g, a.size() > 1 ? a[1].table() : nullptr));
-         }));
+  bind::add(t, {{"create", bind::fn(create)}});
   return t;
 }
 

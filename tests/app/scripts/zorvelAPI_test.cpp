@@ -446,6 +446,11 @@ TEST_F(Client, CompletionsBecomeOneEventEach) {
       {"JSON scalar", {200, "42"}, true, 0, true, 1, true},
       {"500 not JSON", {500, "Internal error"}, false, 500, false, 0, false},
       {"404 with JSON", {404, R"({"message":"no such"})"}, false, 404, false, 1, false},
+      // Large replies are decoded off the loop, to the same results.
+      {"large reply", {200, R"({"status":"success","pad":")" + std::string(100000, 'p') + "\"}"}, true, 0, true, 3, true},
+      {"large not JSON", {200, std::string(100000, '<')}, true, 0, true, 1, true},
+      {"large errors", {200, R"({"errors":["bad"],"pad":")" + std::string(100000, 'p') + "\"}"}, false, 0, true, 3, false},
+      {"large 500 not JSON", {500, std::string(100000, 'e')}, false, 500, false, 0, false},
   };
   for (auto& c : cases) {
     server.script("core/registration", c.reply);

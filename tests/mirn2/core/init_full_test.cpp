@@ -146,3 +146,20 @@ TEST(InitFull, MeasuredStartPrintsEachCoreModuleAndTheTotal) {
   EXPECT_TRUE(total);
   EXPECT_TRUE(added);
 }
+
+// The core loader by name: one function taking the requirer, a function of the path; without
+// one it loads with the plain require.
+TEST(InitFull, TheCoreLoaderByNameLoadsThroughTheRequirerGiven) {
+  zvtest::HeadlessApp app{zvtest::HeadlessOptions{.render = false}};
+  Value load = require("mirn2/core/load");
+  ASSERT_TRUE(load.isFunction());
+  std::vector<std::string> asked;
+  Value requirer = Value(fn([&](const Args& a) {
+    asked.push_back(arg(a, 0).toString());
+    return require(arg(a, 0).toString());
+  }));
+  EXPECT_EQ(load.call({requirer}), Value(true));
+  EXPECT_EQ(asked.front(), mirn::coreOrder(false).front());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "mirn2/core/interfaces/load"), asked.end());
+  EXPECT_EQ(load.call({}), Value(true));
+}

@@ -165,6 +165,25 @@ TEST_F(Positioner, EscapeAndStopClearTheSelection) {
   EXPECT_EQ(b->x(), 400);
 }
 
+// By name: start's record takes scale and roundTo only as numbers, ox also as numeric text;
+// attach reads its flags from a record; setMoveBy takes a list of numbers.
+TEST_F(Positioner, ByNameRecordsAndStepLists) {
+  auto t = mirn::kit()->sub("easyPositioner");
+  t->get("start").call({Value(Table::make({{"roundTo", 2}}))});
+  t->get("start").call({Value(Table::make({{"roundTo", "1"}, {"ox", "10"}}))});
+  auto c = engine::newRect(nullptr, 100, 100, 40, 40);
+  t->get("attach").call({Value(c), Value(Table::make({{"ants", false}}))});
+  c->setX(15.256);
+  touch(15, 100);
+  ASSERT_EQ(pos::selected(), c);
+  EXPECT_EQ(pos::trayText(), "< 5.26, 100 >");
+  EXPECT_EQ(c->strokeWidth(), 1);
+  EXPECT_EQ(t->get("setMoveBy").call({Value(Table::list({"4"}))}), Value(true));
+  EXPECT_EQ(pos::step(), 4);
+  EXPECT_EQ(t->get("setMoveBy").call({Value("4")}), Value(false)) << "no list is no steps";
+  EXPECT_EQ(t->get("setMoveBy").call({Value(Table::list({0.25, 0.5, 1, 2, 5, 10}))}), Value(true));
+}
+
 // The keys as the window sends them: the arrows, tab and u by their names, shift from the key's
 // modifiers, and Escape, which the window names "back" (descriptor "Escape").
 struct PositionerInWindow : ::testing::Test {

@@ -572,6 +572,24 @@ TEST_F(Buttons, TheDynamicFormBuildsAndTouchesThroughEasyIFC) {
   EXPECT_EQ(ifc->get("getCurrentRadio").call({Value(engine::ObjRef(g))}), r);
 }
 
+// A preset registered by name and a button built from it by name, both called on the library.
+TEST_F(Buttons, ByNameAPresetIsAddedAndBuiltOnTheTableCalledOn) {
+  auto lib = easyIFC();  // not the library's own table, which a null one would stand for
+  lib->get("addButtonPreset").call({Value(lib), Value("byName"), Value(Table::make({{"labelSize", 31}}))});
+  ASSERT_TRUE(buttonPresetsCatalog()->sub("byName"));
+  EXPECT_EQ(buttonPresetsCatalog()->sub("byName")->num("labelSize"), 31);
+  auto g = engine::newGroup(nullptr);
+  Value b = lib->get("newButton").call(
+      {Value(lib), Value(engine::ObjRef(g)), Value(Table::make({{"presetName", "byName"}, {"x", 50}, {"y", 60}}))});
+  ASSERT_TRUE(b.isObject());
+  EXPECT_EQ(b.obj()->parent(), g);
+  EXPECT_TRUE(b.obj()->listeners().has("touch", Value(lib)));
+  EXPECT_DOUBLE_EQ(b.obj()->x(), 50);
+  EXPECT_TRUE(b.get("setHighlight").call({b, Value(true)}).isNil());
+  b.obj()->removeSelf();
+  EXPECT_TRUE(b.get("isEnabled").call({b}).isNil()) << "a removed button's methods answer nil";
+}
+
 // Held with the mouse in the window, then disabled or put in edit mode: the touch is ignored,
 // but its end still lets the press go (no callback), and once the button is usable again a
 // drag that began elsewhere and ends on it is no press of it.

@@ -69,6 +69,38 @@ TEST_F(Effects, PulseTwiceAndSqueezeEndsWhereItBegan) {
   EXPECT_NEAR(r->xScale(), 1, 1e-9) << "back to the second scale";
 }
 
+// By name (through easyIFC): missing scales take the typed defaults, numbers may come as text,
+// and the touch handler answers true.
+TEST_F(Effects, ByNameDefaultsAndNumericText) {
+  auto ifc = easyIFC();
+  auto r = engine::newRect(nullptr, 200, 300, 100, 40);
+  ifc->get("doShrink").call({Value(engine::ObjRef(r))});
+  app.advance(200);
+  EXPECT_NEAR(r->xScale(), kShrinkScale, 1e-9);
+  ifc->get("doGrow").call({Value(engine::ObjRef(r)), Value()});
+  app.advance(400);
+  EXPECT_NEAR(r->xScale(), kGrowScale, 1e-9);
+  ifc->get("easySqueeze").call({Value(engine::ObjRef(r)), Value("1.2"), Value(0.8), Value(0.9), Value(1.1), Value(),
+                                Value(100), Value(100), Value(100)});
+  app.advance(120);
+  EXPECT_NEAR(r->xScale(), 1.2, 1e-9);
+  app.advance(300);
+  EXPECT_NEAR(r->xScale(), 1, 1e-9);
+
+  ifc->get("setMinDragDist").call({Value(50)});
+  auto ev = Table::make({{"phase", "began"}, {"id", 1}, {"x", 200}, {"y", 300}, {"xStart", 200}, {"yStart", 300}});
+  EXPECT_EQ(ifc->get("pinchZoomDragTouch").call({Value(engine::ObjRef(r)), Value(ev)}), Value(true));
+  auto move = Table::make({{"phase", "moved"}, {"id", 1}, {"x", 210}, {"y", 300}, {"xStart", 200}, {"yStart", 300}});
+  ifc->get("pinchZoomDragTouch").call({Value(engine::ObjRef(r)), Value(move)});
+  EXPECT_FALSE(dragUnderWay()) << "10 is under the minimum of 50";
+  ifc->get("setMinDragDist").call({});  // back to the default
+  ifc->get("pinchZoomDragTouch").call({Value(engine::ObjRef(r)), Value(move)});
+  EXPECT_TRUE(dragUnderWay());
+  EXPECT_DOUBLE_EQ(r->x(), 210);
+  ifc->get("pinchZoomDragTouch").call({Value(engine::ObjRef(r)), Value(Table::make({{"phase", "ended"}, {"id", 1}}))});
+  EXPECT_FALSE(dragUnderWay());
+}
+
 TEST_F(Effects, DragNeedsMoreThanTheMinimumAndFollowsTheFinger) {
   auto r = engine::newRect(nullptr, 300, 400, 200, 200);
   r->addEventListener("touch", pinchZoomDragListener());

@@ -6,6 +6,7 @@
 #include "engine/core/loop.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/easyInputs/oneTouch.h"
+#include "mirn2/extras/easyInputs/twoStick.h"
 #include "mirn2/extras/easyInputs/twoTouch.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
@@ -129,6 +130,25 @@ TEST(OneTouch, SleepWakeKeysAndDestroy) {
   EXPECT_EQ(h.events.size(), 3u) << "no key listener after destroy";
   input::tap(50, 50);
   EXPECT_EQ(h.events.size(), 5u) << "the touch handling stays until the group goes";
+}
+
+// The schemes by name: a first argument that is no group stands for the stage, the params are
+// read, and twoStick's create answers nothing while its destroy removes what it made.
+TEST(OneTouch, SchemesByName) {
+  KitApp app;
+  Value helper = mirn::kit()->sub("easyInputs")->sub("oneTouch")->get("create").call(
+      {Value("no group"), Value(Table::make({{"debugEn", true}}))});
+  ASSERT_TRUE(helper.isObject());
+  EXPECT_EQ(helper.obj()->parent(), engine::stage());
+  EXPECT_DOUBLE_EQ(helper.get("proxy").obj()->alpha(), 0.25);
+
+  auto two = mirn::easyInputs::twoStick::moduleTable();
+  auto layer = engine::newGroup(nullptr);
+  EXPECT_TRUE(two->get("create").call({Value(engine::ObjRef(layer))}).isNil());
+  ASSERT_EQ(layer->numChildren(), 1);
+  auto made = layer->child(1);
+  two->get("destroy").call();
+  EXPECT_FALSE(made->isValid());
 }
 
 TEST(OneTouch, RemoteTapAndRemovalRunsDestroy) {
