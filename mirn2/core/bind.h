@@ -316,4 +316,17 @@ void add(const std::shared_ptr<T>& t, std::initializer_list<Entry> entries) {
   for (const Entry& e : entries) t->set(e.name, e.value);
 }
 
+// ---- Numbers taken only as numbers -----------------------------------------------------------
+// Some by-name faces have always taken a parameter only when it is a number: nil, text (even
+// numeric text) and every other kind leave it absent, and the typed function's own fallback
+// applies (a position left out is the screen's centre, say). Such a parameter is a
+// `bind::NumberOnly`, which converts to the `std::optional<double>` of the typed face.
+struct NumberOnly : std::optional<double> {
+  using std::optional<double>::optional;
+};
+template <>
+struct Read<NumberOnly> {
+  static NumberOnly get(const Value& v, const NumberOnly& def) { return v.isNumber() ? NumberOnly(v.asNumber()) : def; }
+};
+
 }  // namespace mirn::bind
