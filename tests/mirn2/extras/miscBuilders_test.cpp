@@ -21,6 +21,7 @@
 #include "support/headless.h"
 #include "support/log_capture.h"
 #include "support/loopback.h"
+#include "support/kit.h"
 
 using namespace mirn::misc;
 using engine::Table;
@@ -30,7 +31,10 @@ using Px = std::array<uint8_t, 4>;
 
 namespace {
 struct KitApp : zvtest::HeadlessApp {
-  KitApp() { mirn::init(Table::make({{"extras", Table::list({"misc"})}, {"external", Table::make()}})); }
+  KitApp() {
+    mirn::init(Table::make({{"extras", Table::list({"misc"})}, {"external", Table::make()}}));
+    zvtest::loadExtras({"misc"});
+  }
 };
 }  // namespace
 
