@@ -105,11 +105,14 @@ void onFrame(const TableRef& self) {
   }
 }
 
-// The loader module's own load: a fresh kit table with getVersion and init.
+// The loader module's own load: the kit table with getVersion and init. Kit modules loaded
+// before it made the kit table already and registered in it; they are cached and never
+// register again, so that table is kept (with them) rather than replaced by an empty one.
 TableRef freshKit() {
   auto& k = K();
-  k.globalsAtLoad = static_cast<double>(k.globals->count());
-  k.kit = Table::make();
+  // The count leaves out the kit table itself.
+  k.globalsAtLoad = static_cast<double>(k.globals->count() - (k.globals->get("mirn").isNil() ? 0 : 1));
+  if (!k.kit) k.kit = Table::make();
   k.kit->set("getVersion", engine::fn([] { return getVersion(); }));
   k.kit->set("init", engine::fn([](const Args& a) { init(a.empty() ? nullptr : a[0].table()); }));
   setGlobal("mirn", Value(k.kit));
@@ -170,7 +173,7 @@ std::string orientation() { return kit()->str("__currentOrientation"); }
 bool init(const TableRef& given) {
   auto& k = K();
   if (k.initialised) return true;
-  engine::require("mirn2/loadMIRN");  // a kit table made before this would be replaced later
+  engine::require("mirn2/loadMIRN");
   TableRef p = given ? given : Table::make();
   TableRef m = kit();
 

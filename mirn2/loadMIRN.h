@@ -31,7 +31,8 @@ engine::Value plainRequire(const std::string& path, bool* ok = nullptr, std::str
 bool loadModule(const Requirer& r, const std::string& path, std::string* err = nullptr,
                 engine::Value* out = nullptr);
 
-// The kit table "mirn": created empty on first use; loading mirn2/loadMIRN replaces it once.
+// The kit table "mirn": created empty on first use, by whichever kit module comes first;
+// loading mirn2/loadMIRN adds getVersion and init to it and keeps what modules put there.
 engine::TableRef kit();
 // The kit's globals by name (HTML5_MODE, w, _W_, ...): counted by the load measurement and
 // cleared by unrequire; the typed variables in namespace mirn are what C++ code reads.

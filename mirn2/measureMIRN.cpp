@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "engine/platform/system.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/loadMIRN.h"
 
@@ -55,10 +56,14 @@ const bool reg = engine::registerModule("mirn2/measureMIRN", [] {
   str::installPadding();
   startKB() = engine::memoryKB();
   auto t = engine::Table::make();
-  t->set("measure_require", engine::fn([](const engine::Args& a) {
-    return measure_require(a.empty() ? std::string() : a[0].toString());
-  }));
-  t->set("summary", engine::fn([] { summary(); }));
+  bind::add(t, {
+      // The path is any value as printed, nil as "nil"; no argument at all is the empty path.
+      {"measure_require", bind::fn([](const engine::Args& a) {
+         return measure_require(a.empty() ? std::string() : a[0].toString());
+       })},
+      {"summary", bind::fn(summary)},
+      // C++ only: moduleLine and totalLine, the printed lines' forms.
+  });
   return Value(t);
 });
 }  // namespace

@@ -2,12 +2,11 @@
 #include "com/halvesto/settingsMgr.h"
 
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/extras/persist.h"
 
 namespace halvesto::settingsMgr {
 
-using engine::Args;
-using engine::arg;
 using engine::Value;
 
 Value get(const std::string& name) {
@@ -19,15 +18,15 @@ Value get(const std::string& name) {
 void set(const std::string& name, const Value& value) { mirn::persist::set(kFile, Value(name), value); }
 
 namespace {
-// Called on the table or as plain functions: a leading table argument is the store itself.
-Args rest(const Args& a) { return !a.empty() && a[0].isTable() ? Args(a.begin() + 1, a.end()) : a; }
 const bool reg = engine::registerModule("com/halvesto/settingsMgr", [] {
   auto t = engine::Table::make();
-  t->set("get", engine::fn([](const Args& a) { return get(arg(rest(a), 0).toString()); }));
-  t->set("set", engine::fn([](const Args& a) {
-           Args r = rest(a);
-           set(arg(r, 0).toString(), arg(r, 1));
-         }));
+  // Called on the table or as plain functions: a leading table argument is the store itself.
+  // The setting's name is any value as printed, nil as "nil".
+  using mirn::bind::Printed;
+  mirn::bind::add(t, {
+      {"get", mirn::bind::onTableOrPlain([](const Printed& name) { return get(name); })},
+      {"set", mirn::bind::onTableOrPlain([](const Printed& name, const Value& value) { set(name, value); })},
+  });
   return Value(t);
 });
 }  // namespace

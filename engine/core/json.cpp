@@ -50,6 +50,7 @@ struct Writer {
   bool indent = false;
   bool started = false;
   Value root;
+  Changes changes;
 
   void newline(int depth) {
     out += '\n';
@@ -73,6 +74,7 @@ struct Writer {
     // (control characters, quotes, and invalid UTF-8 replaced by U+FFFD).
     for (unsigned char c : s)
       if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+        if (!validUtf8(s)) ++changes.replacedTexts;
         out += J(s).dump(-1, ' ', false, J::error_handler_t::replace);
         return;
       }
@@ -123,7 +125,36 @@ struct Writer {
     stack.push_back(std::move(f));
   }
 
-  static std::vector<std::pair<std::string, Value>> members(const TableRef& t) {
+  // Whether s is well-formed UTF-8 (no overlong forms, surrogates or code points past
+  // U+10FFFF), which is what the escaping keeps as it is.
+  static bool validUtf8(const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+      unsigned char c = *p;
+      if (c < 0x80) {
+        ++p;
+        continue;
+      }
+      int n;
+      unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+      if (c >= 0xC2 && c <= 0xDF) n = 2;
+      else if (c == 0xE0) n = 3, lo = 0xA0;
+      else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) n = 3;
+      else if (c == 0xED) n = 3, hi = 0x9F;
+      else if (c == 0xF0) n = 4, lo = 0x90;
+      else if (c >= 0xF1 && c <= 0xF3) n = 4;
+      else if (c == 0xF4) n = 4, hi = 0x8F;
+      else return false;
+      if (end - p < n || p[1] < lo || p[1] > hi) return false;
+      for (int i = 2; i < n; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF) return false;
+      p += n;
+    }
+    return true;
+  }
+
+  std::vector<std::pair<std::string, Value>> members(const TableRef& t) {
     // A name seen twice (a number key and a text key of the same text) keeps its first place
     // and its last value.
     std::vector<std::pair<std::string, Value>> list;
@@ -135,6 +166,8 @@ struct Writer {
       } else if (k.isNumber()) {
         numberKeys = true;
         list.emplace_back(numberToText(k.asNumber()), v);
+      } else {
+        ++changes.droppedKeys;  // a boolean, table, function or object key has no JSON form
       }
     });
     if (numberKeys) {
@@ -518,9 +551,10 @@ class Reader {
 
 }  // namespace
 
-std::string encode(const Value& v, bool indent) {
+std::string encode(const Value& v, bool indent, Changes* changes) {
   Encoder e(v, indent);
   e.run();
+  if (changes) *changes = e.changes();
   return e.takeText();
 }
 
@@ -541,6 +575,7 @@ bool Encoder::run(double budgetMs) {
 }
 
 bool Encoder::failed() const { return !impl_->error.empty(); }
+const Changes& Encoder::changes() const { return impl_->changes; }
 
 std::vector<std::string> Encoder::takePieces() {
   std::vector<std::string> out = std::move(impl_->pieces);

@@ -11,9 +11,17 @@
 
 namespace engine::json {
 
+// What writing changed of the values: keys that are neither text nor number have no JSON form
+// and are left out; bytes of a text that are not UTF-8 are written as U+FFFD.
+struct Changes {
+  size_t droppedKeys = 0;     // pairs left out for their key
+  size_t replacedTexts = 0;   // texts (values or keys) written with U+FFFD for bad bytes
+};
+
 // The JSON text; "" with a diagnostic when v holds a table cycle or nests too deep.
-// Functions and display objects are written as null; non-finite numbers too.
-std::string encode(const Value& v, bool indent = false);
+// Functions and display objects are written as null; non-finite numbers too. changes, when
+// given, receives what the text could not hold as it was.
+std::string encode(const Value& v, bool indent = false, Changes* changes = nullptr);
 // The value; nil with a diagnostic when the text is not JSON (or nests too deep).
 Value decode(const std::string& text);
 // The same without the diagnostic line: the reason goes to error instead. Safe on any thread
@@ -35,6 +43,8 @@ class Encoder {
   bool run(double budgetMs = INFINITY);
   bool finished() const { return finished_; }
   bool failed() const;
+  // What the text written so far could not hold as it was.
+  const Changes& changes() const;
   // The text written so far in pieces of about a megabyte (the last one shorter), each handed
   // out once; nothing after a failure. Before the end only whole pieces are handed out.
   std::vector<std::string> takePieces();

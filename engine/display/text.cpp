@@ -72,16 +72,25 @@ TTF_Font* openFace(const FaceFile& file, int px) {
   return f;
 }
 
+// The face of o.font; a font that is not found or does not open falls back to the system font
+// (said once per font), so the text still shows.
 TTF_Font* openFont(const TextOptions& o, int px) {
   auto& s = S();
   if (!startFonts()) return nullptr;
   std::string path = fontPath(o.font, o.fontDir);
-  if (path.empty()) {
+  TTF_Font* f = path.empty() ? nullptr : openFace({path, 0}, px);
+  if (f) return f;
+  std::string fallback = fontPath(kSystemFont, Dir::Resource);
+  if (fallback == path || fallback.empty()) {
     if (!s.reported[o.font]) logLine("text: font not found: " + o.font);
     s.reported[o.font] = true;
     return nullptr;
   }
-  return openFace({path, 0}, px);
+  if (!s.reported[o.font])
+    logLine("text: font " + std::string(path.empty() ? "not found" : "unusable") + ": " + o.font +
+            "; the system font is used instead");
+  s.reported[o.font] = true;
+  return openFace({fallback, 0}, px);
 }
 
 // Decodes one UTF-8 sequence at t[i], moving i past it; a malformed byte reads as itself (the

@@ -102,6 +102,13 @@ struct Read<std::shared_ptr<T>, std::enable_if_t<!std::is_same_v<T, engine::Tabl
     return o ? o : def;
   }
 };
+// A text as the script layer prints any value, nil as "nil": for the by-name faces that have
+// always read a text so (a file or level name given as nil names "nil").
+struct Printed : std::string {};
+template <>
+struct Read<Printed> {
+  static Printed get(const Value& v, const Printed&) { return Printed{v.toString()}; }
+};
 // A list of texts: the list part of a table, each entry as text; empty for other values.
 template <>
 struct Read<std::vector<std::string>> {
@@ -117,6 +124,19 @@ struct Read<std::optional<T>> {
   static std::optional<T> get(const Value& v, const std::optional<T>& def) {
     if (v.isNil()) return def;
     return Read<T>::get(v, T{});
+  }
+};
+
+// A module's parameter struct given by name as a table of named fields: the module declares
+// `void readParams(const engine::TableRef& p, T& out)` beside T (found by argument-dependent
+// lookup), which fills what the table holds over T's own defaults; p is null for a value that
+// is not a table.
+template <class T>
+struct Read<T, std::void_t<decltype(readParams(std::declval<const engine::TableRef&>(), std::declval<T&>()))>> {
+  static T get(const Value& v, const T&) {
+    T out{};
+    readParams(v.table(), out);
+    return out;
   }
 };
 
@@ -258,6 +278,17 @@ engine::FnRef onTable(F&& f, D&&... defaults) {
   return engine::fn([typed](const Args& a) { return typed->call(a.empty() ? a : Args(a.begin() + 1, a.end())); });
 }
 
+// A function of a library called either on its table (lib:f(...)) or plainly (lib.f(...)): a
+// leading table argument is taken for the library and passed over, so the typed function's
+// first parameter is never a table.
+template <class F, class... D>
+engine::FnRef onTableOrPlain(F&& f, D&&... defaults) {
+  engine::FnRef typed = bind::fn(std::forward<F>(f), std::forward<D>(defaults)...);
+  return engine::fn([typed](const Args& a) {
+    return typed->call(!a.empty() && a[0].isTable() ? Args(a.begin() + 1, a.end()) : a);
+  });
+}
+
 // A method put on one display object: called as obj:m(...) or obj.m(...), the typed function
 // gets the object first and the arguments after it; nil once the object is removed.
 template <class T>
@@ -284,5 +315,18 @@ template <class T>
 void add(const std::shared_ptr<T>& t, std::initializer_list<Entry> entries) {
   for (const Entry& e : entries) t->set(e.name, e.value);
 }
+
+// ---- Numbers taken only as numbers -----------------------------------------------------------
+// Some by-name faces have always taken a parameter only when it is a number: nil, text (even
+// numeric text) and every other kind leave it absent, and the typed function's own fallback
+// applies (a position left out is the screen's centre, say). Such a parameter is a
+// `bind::NumberOnly`, which converts to the `std::optional<double>` of the typed face.
+struct NumberOnly : std::optional<double> {
+  using std::optional<double>::optional;
+};
+template <>
+struct Read<NumberOnly> {
+  static NumberOnly get(const Value& v, const NumberOnly& def) { return v.isNumber() ? NumberOnly(v.asNumber()) : def; }
+};
 
 }  // namespace mirn::bind

@@ -219,159 +219,131 @@ Value pack(std::initializer_list<Value> results) {
 }
 
 namespace {
-using engine::arg;
-double num(const Args& a, size_t i, double def = 0) { return arg(a, i).asNumber(def); }
-
-// Reads `count` vectors in the form chosen by the first argument; `next` is left at the index
-// after them.
-struct Vectors {
-  bool numberForm = false;
-  Vec2 v[4];
-  size_t next = 0;
-};
-Vectors readVectors(const Args& a, int count) {
-  Vectors out;
-  out.numberForm = arg(a, 0).isNumber();
-  for (int i = 0; i < count; ++i) {
-    if (out.numberForm)
-      out.v[i] = {num(a, 2 * i), num(a, 2 * i + 1)};
-    else
-      out.v[i] = toVec2(arg(a, i));
-  }
-  out.next = out.numberForm ? 2 * count : count;
-  return out;
+// The dual vector forms: the leading `vectors` vectors come as tables or objects, or, when the
+// first argument is a number, each as two numbers. Either way the typed function behind gets
+// whether the call was in the number form, then the vectors (read as Vec2), then the arguments
+// that follow them.
+engine::FnRef dual(int vectors, engine::FnRef typed) {
+  return engine::fn([vectors, typed](const Args& a) {
+    const bool numbers = engine::arg(a, 0).isNumber();
+    Args call{Value(numbers)};
+    const size_t n = static_cast<size_t>(numbers ? 2 * vectors : vectors);
+    for (size_t i = 0; i < static_cast<size_t>(vectors); ++i) {
+      if (numbers)
+        call.push_back(Value(pointTable({engine::arg(a, 2 * i).asNumber(), engine::arg(a, 2 * i + 1).asNumber()})));
+      else
+        call.push_back(engine::arg(a, i));
+    }
+    if (a.size() > n) call.insert(call.end(), a.begin() + static_cast<std::ptrdiff_t>(n), a.end());
+    return typed->call(call);
+  });
 }
-// A vector result in the call's form, switched by a true flag.
+// A vector result in the call's form, switched by a true flag after the arguments.
+bool numbersOut(bool numberForm, const Value& flag) { return numberForm != (flag.isBool() && flag.asBool()); }
 Value vecResult(Vec2 r, bool numberForm, const Value& flag) {
-  bool numbers = numberForm != (flag.isBool() && flag.asBool());
-  if (numbers) return pack({r.x, r.y});
+  if (numbersOut(numberForm, flag)) return pack({r.x, r.y});
   return Value(pointTable(r));
 }
-
-using VecFn2 = Vec2 (*)(Vec2, Vec2);
-using VecFn1 = Vec2 (*)(Vec2);
-void binaryVec(const TableRef& t, const char* name, VecFn2 f) {
-  t->set(name, engine::fn([f](const Args& a) {
-           Vectors v = readVectors(a, 2);
-           return vecResult(f(v.v[0], v.v[1]), v.numberForm, arg(a, v.next));
-         }));
+// A typed vector function in the dual forms: (numberForm, vectors..., flag).
+template <class... V>
+engine::FnRef dualVec(Vec2 (*f)(V...)) {
+  return dual(sizeof...(V), bind::fn([f](bool numbers, V... v, const Value& flag) { return vecResult(f(v...), numbers, flag); }));
 }
-void unaryVec(const TableRef& t, const char* name, VecFn1 f) {
-  t->set(name, engine::fn([f](const Args& a) {
-           Vectors v = readVectors(a, 1);
-           return vecResult(f(v.v[0]), v.numberForm, arg(a, v.next));
-         }));
-}
-template <class F>
-void plain(const TableRef& t, const char* name, int vectors, F f) {
-  t->set(name, engine::fn([f, vectors](const Args& a) {
-           Vectors v = readVectors(a, vectors);
-           return Value(f(v, a));
-         }));
-}
+// Number results of the number-only forms come packed.
+Value two(Vec2 r) { return pack({r.x, r.y}); }
 Value optPoint(const std::optional<Vec2>& p) { return p ? Value(pointTable(*p)) : Value(); }
+template <class... P>
+engine::FnRef packed(Vec2 (*f)(P...)) {
+  return bind::fn([f](P... p) { return two(f(p...)); });
+}
 
 TableRef build() {
   auto t = Table::make();
-  binaryVec(t, "add", add);
-  binaryVec(t, "sub", sub);
-  binaryVec(t, "diff", diff);
-  unaryVec(t, "normalize", normalize);
-  unaryVec(t, "cartesian2Screen", cartesian2Screen);
-  unaryVec(t, "screen2Cartesian", screen2Cartesian);
-  t->set("scale", engine::fn([](const Args& a) {
-           Vectors v = readVectors(a, 1);
-           return vecResult(scale(v.v[0], num(a, v.next)), v.numberForm, arg(a, v.next + 1));
-         }));
-  t->set("normals", engine::fn([](const Args& a) {
-           Vectors v = readVectors(a, 1);
-           auto [n1, n2] = normals(v.v[0]);
-           Value flag = arg(a, v.next);
-           bool numbers = v.numberForm != (flag.isBool() && flag.asBool());
-           if (numbers) return pack({n1.x, n1.y, n2.x, n2.y});
-           return pack({pointTable(n1), pointTable(n2)});
-         }));
-  plain(t, "dot", 2, [](const Vectors& v, const Args&) { return dot(v.v[0], v.v[1]); });
-  plain(t, "cross", 2, [](const Vectors& v, const Args&) { return cross(v.v[0], v.v[1]); });
-  plain(t, "length", 1, [](const Vectors& v, const Args&) { return length(v.v[0]); });
-  plain(t, "length2", 1, [](const Vectors& v, const Args&) { return length2(v.v[0]); });
-  plain(t, "vector2Angle", 1, [](const Vectors& v, const Args&) { return vector2Angle(v.v[0]); });
-  plain(t, "distanceBetween", 2,
-        [](const Vectors& v, const Args&) { return distanceBetween(v.v[0], v.v[1]); });
-  plain(t, "isWithinDistance", 2, [](const Vectors& v, const Args& a) {
-    return isWithinDistance(v.v[0], v.v[1], num(a, v.next));
+  // C++ only: fuzzyEqual, and toVec2, toObserver, pointTable and pack, which are how this list
+  // reads and gives its values.
+  bind::add(t, {
+      {"add", dualVec(add)},
+      {"sub", dualVec(sub)},
+      {"diff", dualVec(diff)},
+      {"normalize", dualVec(normalize)},
+      {"cartesian2Screen", dualVec(cartesian2Screen)},
+      {"screen2Cartesian", dualVec(screen2Cartesian)},
+      {"scale", dual(1, bind::fn([](bool numbers, Vec2 v, double s, const Value& flag) {
+                       return vecResult(scale(v, s), numbers, flag);
+                     }))},
+      {"normals", dual(1, bind::fn([](bool numbers, Vec2 v, const Value& flag) {
+                         auto [n1, n2] = normals(v);
+                         if (numbersOut(numbers, flag)) return pack({n1.x, n1.y, n2.x, n2.y});
+                         return pack({pointTable(n1), pointTable(n2)});
+                       }))},
+      {"dot", dual(2, bind::fn([](bool, Vec2 p, Vec2 q) { return dot(p, q); }))},
+      {"cross", dual(2, bind::fn([](bool, Vec2 p, Vec2 q) { return cross(p, q); }))},
+      {"length", dual(1, bind::fn([](bool, Vec2 v) { return length(v); }))},
+      {"length2", dual(1, bind::fn([](bool, Vec2 v) { return length2(v); }))},
+      {"vector2Angle", dual(1, bind::fn([](bool, Vec2 v) { return vector2Angle(v); }))},
+      {"distanceBetween", dual(2, bind::fn([](bool, Vec2 p, Vec2 q) { return distanceBetween(p, q); }))},
+      {"isWithinDistance", dual(2, bind::fn([](bool, Vec2 p, Vec2 q, double d) { return isWithinDistance(p, q, d); }))},
+      {"angleBetween", dual(2, bind::fn([](bool, Vec2 p, Vec2 q) { return angleBetween(p, q); }))},
+      // A number in; the vector comes back as numbers unless the flag asks for a table.
+      {"angle2Vector", bind::fn([](double angle, const Value& flag) { return vecResult(angle2Vector(angle), true, flag); })},
+
+      // Numbers in, numbers out.
+      {"addFast", packed(addFast)},
+      {"subFast", packed(subFast)},
+      {"diffFast", packed(diffFast)},
+      {"dotFast", bind::fn(dotFast)},
+      {"crossFast", bind::fn(crossFast)},
+      {"lengthFast", bind::fn(lengthFast)},
+      {"length2Fast", bind::fn(length2Fast)},
+      {"scaleFast", packed(scaleFast)},
+      {"normalizeFast", packed(normalizeFast)},
+      {"normalsFast", bind::fn([](double x, double y) {
+         auto [n1, n2] = normalsFast(x, y);
+         return pack({n1.x, n1.y, n2.x, n2.y});
+       })},
+      {"vector2AngleFast", bind::fn(vector2AngleFast)},
+      {"angle2VectorFast", packed(angle2VectorFast)},
+
+      {"rotateAbout", bind::fn(rotateAbout)},
+      {"clockwiseAngleSweep", bind::fn(clockwiseAngleSweep)},
+      {"inFOV", bind::fn(inFOV)},
+      {"isInFront", bind::fn(isInFront)},
+      {"isBehind", bind::fn(isBehind)},
+      {"isToLeft", bind::fn(isToLeft)},
+      {"isToRight", bind::fn(isToRight)},
+      {"segmentCircleIntersect", bind::fn([](Vec2 p1, Vec2 p2, Vec2 c, double r) {
+         CircleHits h = segmentCircleIntersect(p1, p2, c, r);
+         return pack({optPoint(h.first), optPoint(h.second)});
+       })},
+      // Four points as tables (or objects), or eight numbers.
+      {"lineLineIntersect", bind::fn([](const Args& a) {
+         Vec2 p[4];
+         bool tables = engine::arg(a, 0).isTable() || engine::arg(a, 0).isObject();
+         for (size_t i = 0; i < 4; ++i)
+           p[i] = tables ? toVec2(engine::arg(a, i))
+                         : Vec2{engine::arg(a, 2 * i).asNumber(), engine::arg(a, 2 * i + 1).asNumber()};
+         LineHit h = lineLineIntersect(p[0], p[1], p[2], p[3]);
+         if (h.point) return Value(pointTable(*h.point));
+         return pack({Value(), true, h.sameLine});
+       })},
+      {"checkLinePoint", bind::fn(checkLinePoint)},
+      {"checkSegmentPoint", bind::fn(checkSegmentPoint)},
+      // No common point: nil; a crossing: a point table; collinear: the end points' numbers packed.
+      {"segmentSegmentIntersect",
+       bind::fn([](double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) -> Value {
+         SegmentHits h = segmentSegmentIntersect(x1, y1, x2, y2, x3, y3, x4, y4);
+         if (h.points.empty()) return Value();
+         if (!h.collinear) return Value(pointTable(h.points[0]));
+         auto out = Table::make();
+         int i = 0;
+         for (const Vec2& q : h.points) {
+           out->set(++i, q.x);
+           out->set(++i, q.y);
+         }
+         out->set("n", i);
+         return Value(out);
+       })},
   });
-  plain(t, "angleBetween", 2, [](const Vectors& v, const Args&) { return angleBetween(v.v[0], v.v[1]); });
-  t->set("angle2Vector", engine::fn([](const Args& a) {
-           return vecResult(angle2Vector(num(a, 0)), true, arg(a, 1));
-         }));
-
-  // Numbers in, numbers out.
-  auto two = [](Vec2 r) { return pack({r.x, r.y}); };
-  t->set("addFast", engine::fn([two](const Args& a) { return two(addFast(num(a, 0), num(a, 1), num(a, 2), num(a, 3))); }));
-  t->set("subFast", engine::fn([two](const Args& a) { return two(subFast(num(a, 0), num(a, 1), num(a, 2), num(a, 3))); }));
-  t->set("diffFast", engine::fn([two](const Args& a) { return two(diffFast(num(a, 0), num(a, 1), num(a, 2), num(a, 3))); }));
-  t->set("dotFast", engine::fn([](const Args& a) { return dotFast(num(a, 0), num(a, 1), num(a, 2), num(a, 3)); }));
-  t->set("crossFast", engine::fn([](const Args& a) { return crossFast(num(a, 0), num(a, 1), num(a, 2), num(a, 3)); }));
-  t->set("lengthFast", engine::fn([](const Args& a) { return lengthFast(num(a, 0), num(a, 1)); }));
-  t->set("length2Fast", engine::fn([](const Args& a) { return length2Fast(num(a, 0), num(a, 1)); }));
-  t->set("scaleFast", engine::fn([two](const Args& a) { return two(scaleFast(num(a, 0), num(a, 1), num(a, 2))); }));
-  t->set("normalizeFast", engine::fn([two](const Args& a) { return two(normalizeFast(num(a, 0), num(a, 1))); }));
-  t->set("normalsFast", engine::fn([](const Args& a) {
-           auto [n1, n2] = normalsFast(num(a, 0), num(a, 1));
-           return pack({n1.x, n1.y, n2.x, n2.y});
-         }));
-  t->set("vector2AngleFast", engine::fn([](const Args& a) { return vector2AngleFast(num(a, 0), num(a, 1)); }));
-  t->set("angle2VectorFast", engine::fn([two](const Args& a) { return two(angle2VectorFast(num(a, 0))); }));
-
-  t->set("rotateAbout", engine::fn([](const Args& a) {
-           rotateAbout(arg(a, 0), toVec2(arg(a, 1)), num(a, 2), num(a, 3));
-         }));
-  t->set("clockwiseAngleSweep", engine::fn([](const Args& a) {
-           return clockwiseAngleSweep(toVec2(arg(a, 0)), toVec2(arg(a, 1)));
-         }));
-  t->set("inFOV", engine::fn([](const Args& a) {
-           return inFOV(toVec2(arg(a, 0)), toObserver(arg(a, 1)), num(a, 2), num(a, 3));
-         }));
-  using SideFn = bool (*)(Vec2, const Observer&, double);
-  const std::pair<const char*, SideFn> sides[] = {
-      {"isInFront", isInFront}, {"isBehind", isBehind}, {"isToLeft", isToLeft}, {"isToRight", isToRight}};
-  for (const auto& side : sides)
-    t->set(side.first, engine::fn([f = side.second](const Args& a) {
-             return f(toVec2(arg(a, 0)), toObserver(arg(a, 1)), num(a, 2));
-           }));
-  t->set("segmentCircleIntersect", engine::fn([](const Args& a) {
-           CircleHits h = segmentCircleIntersect(toVec2(arg(a, 0)), toVec2(arg(a, 1)), toVec2(arg(a, 2)), num(a, 3));
-           return pack({optPoint(h.first), optPoint(h.second)});
-         }));
-  t->set("lineLineIntersect", engine::fn([](const Args& a) {
-           Vec2 p[4];
-           bool tables = arg(a, 0).isTable() || arg(a, 0).isObject();
-           for (int i = 0; i < 4; ++i) p[i] = tables ? toVec2(arg(a, i)) : Vec2{num(a, 2 * i), num(a, 2 * i + 1)};
-           LineHit h = lineLineIntersect(p[0], p[1], p[2], p[3]);
-           if (h.point) return Value(pointTable(*h.point));
-           return pack({Value(), true, h.sameLine});
-         }));
-  t->set("checkLinePoint", engine::fn([](const Args& a) {
-           return checkLinePoint(num(a, 0), num(a, 1), num(a, 2), num(a, 3), num(a, 4), num(a, 5));
-         }));
-  t->set("checkSegmentPoint", engine::fn([](const Args& a) {
-           return checkSegmentPoint(num(a, 0), num(a, 1), num(a, 2), num(a, 3), num(a, 4), num(a, 5));
-         }));
-  t->set("segmentSegmentIntersect", engine::fn([](const Args& a) -> Value {
-           SegmentHits h = segmentSegmentIntersect(num(a, 0), num(a, 1), num(a, 2), num(a, 3), num(a, 4), num(a, 5),
-                                                   num(a, 6), num(a, 7));
-           if (h.points.empty()) return Value();
-           if (!h.collinear) return Value(pointTable(h.points[0]));
-           auto t = Table::make();
-           int i = 0;
-           for (const Vec2& p : h.points) {
-             t->set(++i, p.x);
-             t->set(++i, p.y);
-           }
-           t->set("n", i);
-           return Value(t);
-         }));
   return t;
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/value.h"
+#include "mirn2/core/bind.h"
 
 namespace mirn::math2d {
 
@@ -119,3 +120,16 @@ engine::Value pack(std::initializer_list<engine::Value> results);
 engine::TableRef moduleTable();
 
 }  // namespace mirn::math2d
+
+// A vector or an observer parameter of a by-name face is read from a table or object's x, y
+// (and rotation), a missing member 0, as toVec2 and toObserver read them.
+template <>
+struct mirn::bind::Read<mirn::math2d::Vec2> {
+  static mirn::math2d::Vec2 get(const engine::Value& v, mirn::math2d::Vec2) { return mirn::math2d::toVec2(v); }
+};
+template <>
+struct mirn::bind::Read<mirn::math2d::Observer> {
+  static mirn::math2d::Observer get(const engine::Value& v, mirn::math2d::Observer) {
+    return mirn::math2d::toObserver(v);
+  }
+};

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::global_lock {
@@ -12,15 +13,12 @@ using engine::Args;
 using engine::Table;
 
 namespace {
-engine::FnRef handler(void (*f)(const TableRef&, const Value&, Value)) {
-  return engine::fn([f](const Args& a) { f(engine::arg(a, 0).table(), engine::arg(a, 1), engine::arg(a, 2)); });
-}
 const engine::FnRef& lockHandler() {
-  static const engine::FnRef h = handler(lock_new_index);
+  static const engine::FnRef h = bind::fn(lock_new_index);
   return h;
 }
 const engine::FnRef& unlockHandler() {
-  static const engine::FnRef h = handler(unlock_new_index);
+  static const engine::FnRef h = bind::fn(unlock_new_index);
   return h;
 }
 }  // namespace
@@ -49,18 +47,14 @@ void unlock_new_index(const TableRef& t, const Value& key, Value v) {
 }
 
 namespace {
-Value lockFn(void (*f)(const TableRef&)) {
-  return Value(engine::fn([f](const Args& a) { f(engine::arg(a, 0).table()); }));
-}
-
 const bool reg = engine::registerModule("mirn2/external/global_lock", [] {
-  setGlobal("GLOBAL_lock", lockFn(GLOBAL_lock));
-  setGlobal("GLOBAL_unlock", lockFn(GLOBAL_unlock));
+  const Value lock(bind::fn(GLOBAL_lock)), unlock(bind::fn(GLOBAL_unlock));
+  setGlobal("GLOBAL_lock", lock);
+  setGlobal("GLOBAL_unlock", unlock);
   setGlobal("lock_new_index", Value(lockHandler()));
   setGlobal("unlock_new_index", Value(unlockHandler()));
   auto t = Table::make();
-  t->set("lock", lockFn(GLOBAL_lock));
-  t->set("unlock", lockFn(GLOBAL_unlock));
+  bind::add(t, {{"lock", lock}, {"unlock", unlock}});
   kit()->set("globals", Value(t));
   return Value(t);
 });

@@ -8,6 +8,7 @@
 
 #include "engine/core/modules.h"
 #include "mirn2/core/extensions/math.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::prand {
@@ -72,31 +73,26 @@ void step(const TableRef& g, double n) {
   g->set("my_step", g->num("my_step") + static_cast<double>(whole % 16));
 }
 
-namespace {
-std::optional<double> optNum(const Value& v) {
-  if (v.isNil()) return std::nullopt;
-  return v.asNumber();
-}
-}  // namespace
-
 TableRef newGenerator() {
   auto g = Table::make();
   g->set("pos", 0);
   g->set("my_step", 0);
-  using engine::arg;
-  g->set("randInt", engine::fn([](const Args& a) {
-           return randInt(arg(a, 0).table(), optNum(arg(a, 1)), optNum(arg(a, 2)));
-         }));
-  g->set("seed", engine::fn([](const Args& a) { seed(arg(a, 0).table(), arg(a, 1).toString()); }));
-  g->set("randomize", engine::fn([](const Args& a) { randomize(arg(a, 0).table()); }));
-  g->set("step", engine::fn([](const Args& a) { step(arg(a, 0).table(), arg(a, 1).isNil() ? 1 : arg(a, 1).asNumber(NAN)); }));
+  // Called as g:m(...): the generator comes first.
+  bind::add(g, {
+      {"randInt", bind::fn(randInt)},
+      // The seed is any value as printed, nil as "nil".
+      {"seed", bind::fn([](const TableRef& gen, const bind::Printed& s) { seed(gen, s); })},
+      {"randomize", bind::fn(randomize)},
+      // A count that is not a number is refused as not whole.
+      {"step", bind::fn([](const TableRef& gen, const Value& n) { step(gen, n.isNil() ? kStep : n.asNumber(NAN)); })},
+  });
   return g;
 }
 
 namespace {
 const bool reg = engine::registerModule("mirn2/external/portableRandom", [] {
   auto t = Table::make();
-  t->set("new", engine::fn([] { return Value(newGenerator()); }));
+  bind::add(t, {{"new", bind::fn(newGenerator)}});  // C++ only: md5, the digest under the generator
   library("math")->set("prand", Value(t));
   return Value(t);
 });

@@ -24,6 +24,7 @@ void randomize(const TableRef& g);
 // (std::invalid_argument): an unseeded generator, max - min outside 1..255.
 int randInt(const TableRef& g, std::optional<double> min = {}, std::optional<double> max = {});
 // Moves on by n (default 1). Caller errors: unseeded, n negative or not whole.
-void step(const TableRef& g, double n = 1);
+inline constexpr double kStep = 1;
+void step(const TableRef& g, double n = kStep);
 
 }  // namespace mirn::prand

@@ -4,6 +4,7 @@
 
 #include "engine/display/display.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::proxy {
@@ -22,9 +23,7 @@ void dispatchOn(const Value& obj, const TableRef& ev) {
   }
 }
 
-Value readThrough(const Args& a) {
-  TableRef self = engine::arg(a, 0).table();
-  Value key = engine::arg(a, 1);
+Value readThrough(const TableRef& self, const Value& key) {
   if (!self) return Value();
   Value obj = self->rawGet("raw");
   Value v = obj.get(key);
@@ -38,9 +37,7 @@ Value readThrough(const Args& a) {
   }));
 }
 
-void writeThrough(const Args& a) {
-  TableRef self = engine::arg(a, 0).table();
-  Value key = engine::arg(a, 1), value = engine::arg(a, 2);
+void writeThrough(const TableRef& self, const Value& key, const Value& value) {
   if (!self) return;
   Value obj = self->rawGet("raw");
   dispatchOn(obj, Table::make({{"name", "propertyUpdate"}, {"target", Value(self)}, {"key", key}, {"value", value}}));
@@ -50,8 +47,8 @@ void writeThrough(const Args& a) {
 }  // namespace
 
 TableRef get_proxy_for(const Value& obj) {
-  static const engine::FnRef read = engine::fn(readThrough);
-  static const engine::FnRef write = engine::fn(writeThrough);
+  static const engine::FnRef read = bind::fn(readThrough);
+  static const engine::FnRef write = bind::fn(writeThrough);
   auto p = Table::make();
   p->rawSet("raw", obj);
   auto& h = p->ensureHooks();
@@ -63,7 +60,7 @@ TableRef get_proxy_for(const Value& obj) {
 namespace {
 const bool reg = engine::registerModule("mirn2/external/proxy", [] {
   auto t = Table::make();
-  t->set("get_proxy_for", engine::fn([](const Args& a) { return Value(get_proxy_for(engine::arg(a, 0))); }));
+  bind::add(t, {{"get_proxy_for", bind::fn(get_proxy_for)}});
   kit()->set("proxy", Value(t));
   return Value(t);
 });

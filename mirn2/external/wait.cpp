@@ -7,6 +7,7 @@
 #include "engine/core/fiber.h"
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::wait {
@@ -80,12 +81,15 @@ engine::TimerRef run(const Value& func) {
 
 namespace {
 const bool reg = engine::registerModule("mirn2/external/wait", [] {
-  using engine::arg;
   auto t = Table::make();
-  t->set("ms", engine::fn([](const Args& a) { ms(arg(a, 0).asNumber(), arg(a, 1)); }));
-  t->set("untilPropertyTrue", engine::fn([](const Args& a) { untilPropertyTrue(arg(a, 0), arg(a, 1), arg(a, 2)); }));
-  t->set("untilTrue", engine::fn([](const Args& a) { untilTrue(arg(a, 0), arg(a, 1)); }));
-  t->set("run", engine::fn([](const Args& a) { run(arg(a, 0)); }));
+  bind::add(t, {
+      {"ms", bind::fn(ms)},
+      {"untilPropertyTrue", bind::fn(untilPropertyTrue)},
+      {"untilTrue", bind::fn(untilTrue)},
+      // By name the fiber's timer is not given back.
+      {"run", bind::fn([](const Value& func) { run(func); })},
+      // C++ only: run of a C++ function.
+  });
   kit()->set("wait", Value(t));
   return Value(t);
 });

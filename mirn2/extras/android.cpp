@@ -7,6 +7,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/modules.h"
 #include "engine/platform/system.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
 
@@ -68,19 +69,11 @@ namespace {
 const bool reg = engine::registerModule("mirn2/extras/android", [] {
   auto t = Table::make();
   // Called on the table or plainly: a leading table argument is the module itself.
-  auto rest = [](const Args& a) { return !a.empty() && a[0].isTable() ? Args(a.begin() + 1, a.end()) : a; };
-  t->set("captureBackButton", engine::fn([rest](const Args& a) {
-           Args r = rest(a);
-           captureBackButton(arg(r, 0), arg(r, 1));
-         }));
-  t->set("captureVolumeButtons", engine::fn([rest](const Args& a) {
-           Args r = rest(a);
-           captureVolumeButtons(arg(r, 0).isNil() ? true : arg(r, 0).truthy(), arg(r, 1), arg(r, 2));
-         }));
-  t->set("easyAndroidUIVisibility", engine::fn([rest](const Args& a) {
-           Args r = rest(a);
-           easyAndroidUIVisibility(arg(r, 0).isNil() ? "immersiveSticky" : arg(r, 0).toString());
-         }));
+  bind::add(t, {
+      {"captureBackButton", bind::onTableOrPlain(captureBackButton)},
+      {"captureVolumeButtons", bind::onTableOrPlain(captureVolumeButtons, true, Value(), Value())},
+      {"easyAndroidUIVisibility", bind::onTableOrPlain(easyAndroidUIVisibility, kUIProfile)},
+  });
   kit()->set("android", Value(t));
   return Value(t);
 });

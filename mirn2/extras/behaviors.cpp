@@ -5,6 +5,7 @@
 #include "engine/display/display.h"
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/functions.h"
@@ -233,13 +234,20 @@ const bool reg = engine::registerModule("mirn2/extras/behaviors", [] {
   S().path = "scripts/behaviors";
   S().kept = engine::removalFunction();
   engine::setRemovalFunction(remove);
-  using engine::arg;
   auto t = Table::make();
-  t->set("setPath", engine::fn([](const Args& a) { setPath(arg(a, 0).isNil() ? "scripts" : arg(a, 0).toString()); }));
-  t->set("add", engine::fn([](const Args& a) { return add(arg(a, 0), arg(a, 1).toString(), arg(a, 2)); }));
-  t->set("addEventListener", engine::fn([](const Args& a) { addEventListener(arg(a, 0), arg(a, 1).toString(), arg(a, 2)); }));
-  t->set("addRuntimeEventListener",
-         engine::fn([](const Args& a) { addRuntimeEventListener(arg(a, 0), arg(a, 1).toString(), arg(a, 2)); }));
+  // A behaviour's or an event's name is a text as the script layer prints any value (nil: "nil").
+  bind::add(t, {
+      {"setPath", bind::fn(setPath, std::string(kDefaultPath))},
+      {"add", bind::fn([](const Value& obj, const Value& name, const Value& settings) {
+         return add(obj, name.toString(), settings);
+       })},
+      {"addEventListener", bind::fn([](const Value& obj, const Value& name, const Value& listener) {
+         addEventListener(obj, name.toString(), listener);
+       })},
+      {"addRuntimeEventListener", bind::fn([](const Value& obj, const Value& name, const Value& listener) {
+         addRuntimeEventListener(obj, name.toString(), listener);
+       })},
+  });
   kit()->set("behaviors", Value(t));
   return Value(t);
 });

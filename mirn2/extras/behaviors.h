@@ -15,7 +15,8 @@ using engine::Value;
 
 // The folder behaviour modules are looked up in ("scripts/behaviors" at load; "scripts" when
 // none is given).
-void setPath(const std::string& path = "scripts");
+inline constexpr const char* kDefaultPath = "scripts";
+void setPath(const std::string& path = kDefaultPath);
 const std::string& path();
 
 // Attaches the behaviour `name` (module path()/name) with its settings (a table, or text

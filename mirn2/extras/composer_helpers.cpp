@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "engine/ui/scrollview.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/display/layers.h"
 #include "mirn2/core/interfaces/buttons.h"
@@ -15,7 +16,6 @@
 
 namespace mirn::composer_helpers {
 
-using engine::Args;
 using engine::GroupRef;
 using engine::ObjRef;
 using engine::Table;
@@ -211,7 +211,7 @@ std::shared_ptr<SceneState> make(const std::string& sceneName, const TableRef& s
   for (const char* ev : {"create", "show", "hide", "destroy"})
     sc->addEventListener(ev, [st](const TableRef& e) { route(*st, e); });
   engine::scene::addScene(sceneName, sc);
-  setGlobal("onHome", Value(engine::fn([] { onHome(); })));
+  setGlobal("onHome", Value(bind::fn(onHome)));
   return st;
 }
 }  // namespace
@@ -223,10 +223,13 @@ engine::scene::SceneRef create(const std::string& sceneName, const TableRef& set
 namespace {
 const bool reg = engine::registerModule("mirn2/extras/composer_helpers", [] {
   auto t = Table::make();
-  // By name the scene is the table its callbacks get: {name, view}.
-  t->set("create", engine::fn([](const Args& a) {
-           return sceneValue(*make(engine::arg(a, 0).toString(), engine::arg(a, 1).table()));
-         }));
+  // By name the scene is the table its callbacks get: {name, view}. The name is a text as the
+  // script layer prints any value (nil: "nil").
+  bind::add(t, {
+      {"create", bind::fn([](const Value& sceneName, const TableRef& settings) {
+         return sceneValue(*make(sceneName.toString(), settings));
+       })},
+  });
   kit()->set("composer_helpers", Value(t));
   return Value(t);
 });

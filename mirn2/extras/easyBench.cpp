@@ -8,12 +8,11 @@
 #include "engine/core/modules.h"
 #include "engine/platform/system.h"
 #include "engine/core/value.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::easyBench {
 
-using engine::Args;
-using engine::arg;
 using engine::Table;
 using engine::Value;
 
@@ -74,33 +73,29 @@ Value list(std::initializer_list<double> v) {
   for (double x : v) t->push(Value(x));
   return Value(t);
 }
-std::function<void()> callable(const Value& f) {
-  return [f] { f.call(); };
-}
 const bool reg = engine::registerModule("mirn2/extras/easyBench", [] {
   auto t = Table::make();
-  t->set("start", engine::fn([] { start(); }));
-  t->set("stop", engine::fn([] { stop(); }));
-  t->set("getTime", engine::fn([] { return getTime(); }));
   // Several results come back as a list.
-  t->set("getMetrics", engine::fn([](const Args& a) {
-           auto m = getMetrics(arg(a, 0).asNumber(1), static_cast<int>(arg(a, 1).asNumber(2)));
-           return list({m.ms, m.seconds, m.perMs, m.perSecond});
-         }));
-  t->set("measureTime", engine::fn([](const Args& a) {
-           return measureTime(callable(arg(a, 0)), static_cast<int>(arg(a, 1).asNumber(0)));
-         }));
-  t->set("measureABTime", engine::fn([](const Args& a) {
-           auto r = measureABTime(callable(arg(a, 0)), callable(arg(a, 1)), static_cast<int>(arg(a, 2).asNumber(0)));
-           return list({r.time1, r.time2, r.delta, r.speedup});
-         }));
-  t->set("getMemCount", engine::fn([](const Args& a) {
-           auto m = getMemCount(arg(a, 0).isNil() || arg(a, 0).truthy());
-           return list({m.kb, m.change});
-         }));
-  t->set("round", engine::fn([](const Args& a) {
-           return round(arg(a, 0).asNumber(0), arg(a, 1).isNil() ? -1 : static_cast<int>(arg(a, 1).asNumber()));
-         }));
+  bind::add(t, {
+      {"start", bind::fn(start)},
+      {"stop", bind::fn(stop)},
+      {"getTime", bind::fn(getTime)},
+      {"getMetrics", bind::fn([](double iterations, int places) {
+         auto m = getMetrics(iterations, places);
+         return list({m.ms, m.seconds, m.perMs, m.perSecond});
+       }, kIterations, kDecimalPlaces)},
+      {"measureTime", bind::fn(measureTime)},
+      {"measureABTime", bind::fn([](const std::function<void()>& f1, const std::function<void()>& f2, int iter) {
+         auto r = measureABTime(f1, f2, iter);
+         return list({r.time1, r.time2, r.delta, r.speedup});
+       })},
+      {"getMemCount", bind::fn([](bool collect) {
+         auto m = getMemCount(collect);
+         return list({m.kb, m.change});
+       }, true)},
+      // Places: nil is the whole-number form; another value is read as a number (0 when it is none).
+      {"round", bind::fn([](double value, const Value& n) { return round(value, n.isNil() ? -1 : bind::Read<int>::get(n, 0)); })},
+  });
   kit()->set("easyBench", Value(t));
   return Value(t);
 });

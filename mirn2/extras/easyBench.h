@@ -12,11 +12,14 @@ void start();
 void stop();
 double getTime();  // end - begin, ms
 
+// getMetrics' defaults, in both faces.
+inline constexpr double kIterations = 1;
+inline constexpr int kDecimalPlaces = 2;
 struct Metrics {
   double ms, seconds, perMs, perSecond;
 };
 // With no time elapsed the rates are 0.
-Metrics getMetrics(double iterations = 1, int decimalPlaces = 2);
+Metrics getMetrics(double iterations = kIterations, int decimalPlaces = kDecimalPlaces);
 
 // Milliseconds taken by iter calls of func in a row (one call when iter is 0 or less).
 double measureTime(const std::function<void()>& func, int iter = 0);

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "engine/ui/transition.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
@@ -98,7 +99,7 @@ std::shared_ptr<Camera> begin(Mode mode, const ObjRef& obj, const ObjRef& world,
   }));
   world->addEventListener("finalize", cam->finalize);
   world->set("__camera", true);
-  obj->set("stopCamera", Value(engine::fn([cam] { stopCamera(cam); })));
+  obj->set("stopCamera", Value(bind::fn([cam] { stopCamera(cam); })));
   return cam;
 }
 
@@ -228,7 +229,7 @@ void trackingLooseCircle(const ObjRef& obj, const ObjRef& world, const LooseCirc
     if (buffer > 0) ring(dead + buffer, {1, 0, 0, 1});
   }
   std::weak_ptr<Camera> wc = cam;
-  obj->set("destroyCamera", Value(engine::fn([wc] {
+  obj->set("destroyCamera", Value(bind::fn([wc] {
              auto c = wc.lock();
              if (!c) return;
              for (auto& d : c->debugCircles)
@@ -260,7 +261,7 @@ void transitioning(const ObjRef& obj, const ObjRef& world, const TransitioningPa
   Value easing = p.easing;
   std::weak_ptr<Camera> wc = cam;
   // The camera is kept by the tracked object's stopCamera; updateCamera only looks it up.
-  obj->set("updateCamera", Value(engine::fn([wc, time, easing] {
+  obj->set("updateCamera", Value(bind::fn([wc, time, easing] {
              auto c = wc.lock();
              if (!c || !c->running) return;
              ObjRef o = c->obj.lock(), w = c->world.lock();
@@ -289,41 +290,38 @@ bool flagOf(const TableRef& p, const char* k) { return p && p->flag(k); }
 double numOf(const TableRef& p, const char* k, double def) {
   return p && p->get(k).isNumber() ? p->num(k) : def;
 }
-ObjRef objAt(const Args& a, size_t i) {
-  Value v = engine::arg(a, i);
-  return v.isObject() ? v.obj() : nullptr;
-}
 }  // namespace
+
+// The parameter tables by name: a flag is its truth, a number counts only when it is one.
+void readParams(const TableRef& p, TrackingParams& q) {
+  q = {flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered"), std::nullopt, std::nullopt,
+       flagOf(p, "disableSubPixel")};
+  if (p && p->get("lx").isNumber()) q.lx = p->num("lx");
+  if (p && p->get("ly").isNumber()) q.ly = p->num("ly");
+}
+void readParams(const TableRef& p, DelayedParams& q) { q = {flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered")}; }
+void readParams(const TableRef& p, LooseRectangleParams& q) {
+  q = {numOf(p, "boundarySize", q.boundarySize), numOf(p, "minDelta", q.minDelta)};
+}
+void readParams(const TableRef& p, LooseCircleParams& q) {
+  q = {numOf(p, "deadRadius", q.deadRadius), numOf(p, "bufferSize", q.bufferSize), flagOf(p, "debugEn")};
+}
+void readParams(const TableRef& p, TransitioningParams& q) {
+  q = {flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered"), numOf(p, "time", q.time),
+       p ? p->get("easing") : Value()};
+}
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("tracking", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 2).table();
-           TrackingParams q{flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered"), std::nullopt, std::nullopt,
-                            flagOf(p, "disableSubPixel")};
-           if (p && p->get("lx").isNumber()) q.lx = p->num("lx");
-           if (p && p->get("ly").isNumber()) q.ly = p->num("ly");
-           tracking(objAt(a, 0), objAt(a, 1), q);
-         }));
-  t->set("delayedTracking", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 2).table();
-           delayedTracking(objAt(a, 0), objAt(a, 1), {flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered")});
-         }));
-  t->set("trackingLooseRectangle", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 2).table();
-           trackingLooseRectangle(objAt(a, 0), objAt(a, 1), {numOf(p, "boundarySize", 100), numOf(p, "minDelta", 0.2)});
-         }));
-  t->set("trackingLooseCircle", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 2).table();
-           trackingLooseCircle(objAt(a, 0), objAt(a, 1),
-                               {numOf(p, "deadRadius", 100), numOf(p, "bufferSize", 50), flagOf(p, "debugEn")});
-         }));
-  t->set("transitioning", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 2).table();
-           transitioning(objAt(a, 0), objAt(a, 1),
-                         {flagOf(p, "lockX"), flagOf(p, "lockY"), flagOf(p, "centered"), numOf(p, "time", 250),
-                          p ? p->get("easing") : Value()});
-         }));
+  // The tracked object, the world, then the parameter table. By name a camera is stopped with
+  // its object's stopCamera; C++ only: stop and hasCamera, the same asked from outside.
+  bind::add(t, {
+      {"tracking", bind::fn(tracking)},
+      {"delayedTracking", bind::fn(delayedTracking)},
+      {"trackingLooseRectangle", bind::fn(trackingLooseRectangle)},
+      {"trackingLooseCircle", bind::fn(trackingLooseCircle)},
+      {"transitioning", bind::fn(transitioning)},
+  });
   return t;
 }
 

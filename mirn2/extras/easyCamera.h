@@ -52,6 +52,13 @@ void trackingLooseCircle(const engine::ObjRef& trackObj, const engine::ObjRef& w
 // movement since the previous call. The game calls it when it wants the world to follow.
 void transitioning(const engine::ObjRef& trackObj, const engine::ObjRef& world, const TransitioningParams& params = {});
 
+// Each parameter struct read from its by-name table over the struct's defaults.
+void readParams(const engine::TableRef& p, TrackingParams& out);
+void readParams(const engine::TableRef& p, DelayedParams& out);
+void readParams(const engine::TableRef& p, LooseRectangleParams& out);
+void readParams(const engine::TableRef& p, LooseCircleParams& out);
+void readParams(const engine::TableRef& p, TransitioningParams& out);
+
 // Stops the camera of trackObj (its `stopCamera`); false when it has none running.
 bool stop(const engine::ObjRef& trackObj);
 // Whether a camera runs on the world.

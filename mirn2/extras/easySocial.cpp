@@ -8,6 +8,7 @@
 #include "engine/core/modules.h"
 #include "engine/platform/system.h"
 #include "engine/platform/url.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
@@ -82,11 +83,13 @@ bool rate(const engine::TableRef& pIn) {
 namespace {
 const bool reg = engine::registerModule("mirn2/extras/easySocial", [] {
   auto t = Table::make();
-  t->set("rate", engine::fn([](const Args& a) {
-           // Called on the table or plainly: the parameter record is the last table given.
-           Value p = a.size() > 1 ? a[1] : arg(a, 0);
-           return rate(p.table());
-         }));
+  // Called on the table or plainly: the parameter record is the second argument when there are
+  // two or more (nil included), else the first.
+  bind::add(t, {{"rate", bind::fn([](const Args& a) {
+                   Value p = a.size() > 1 ? a[1] : engine::arg(a, 0);
+                   return rate(p.table());
+                 })}});
+  // C++ only: storePrefix, setStorePrefix and storeLink, the link rate opens.
   kit()->set("social", Value(t));
   return Value(t);
 });

@@ -6,12 +6,12 @@
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "mirn2/core/extensions/display.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::factoryMgr {
 
 using engine::Args;
-using engine::arg;
 using engine::ObjRef;
 using engine::Table;
 
@@ -81,29 +81,23 @@ const bool reg = engine::registerModule("mirn2/extras/factoryMgr", [] {
   auto t = Table::make();
   // Called on the table or plainly: a leading table argument that is this module is skipped.
   auto self = std::make_shared<std::weak_ptr<Table>>();
-  auto rest = [self](const Args& a) {
-    return !a.empty() && a[0].table() && a[0].table() == self->lock() ? Args(a.begin() + 1, a.end()) : a;
+  auto onSelf = [self](engine::FnRef typed) {
+    return engine::fn([self, typed](const Args& a) {
+      const bool skip = !a.empty() && a[0].table() && a[0].table() == self->lock();
+      return typed->call(skip ? Args(a.begin() + 1, a.end()) : a);
+    });
   };
-  t->set("register", engine::fn([rest](const Args& a) {
-           Args r = rest(a);
-           registerFactory(arg(r, 0).toString(), arg(r, 1).toString());
-         }));
-  t->set("init", engine::fn([rest](const Args& a) {
-           Args r = rest(a);
-           init(arg(r, 0), arg(r, 1).table());
-         }));
-  t->set("reset", engine::fn([rest](const Args& a) {
-           Args r = rest(a);
-           reset(arg(r, 0), arg(r, 1).table());
-         }));
-  using Maker = Value (*)(const Value&, const GroupRef&, double, double, const TableRef&);
-  for (auto [n, f] : {std::pair<const char*, Maker>{"new", newObject}, {"newChip", newChip}, {"newPiece", newPiece}})
-    t->set(n, engine::fn([rest, f = f](const Args& a) {
-             Args r = rest(a);
-             return f(arg(r, 0), mirn::display::asGroup(arg(r, 1)), arg(r, 2).asNumber(0), arg(r, 3).asNumber(0),
-                      arg(r, 4).table());
-           }));
-  t->set("get", engine::fn([rest](const Args& a) { return get(arg(rest(a), 0)); }));
+  using bind::Printed;
+  bind::add(t, {
+      // The name and the path are any value as printed, nil as "nil".
+      {"register", onSelf(bind::fn([](const Printed& name, const Printed& path) { registerFactory(name, path); }))},
+      {"init", onSelf(bind::fn(init))},
+      {"reset", onSelf(bind::fn(reset))},
+      {"new", onSelf(bind::fn(newObject))},
+      {"newChip", onSelf(bind::fn(newChip))},
+      {"newPiece", onSelf(bind::fn(newPiece))},
+      {"get", onSelf(bind::fn(get))},
+  });
   *self = t;
   kit()->set("factoryMgr", Value(t));
   return Value(t);

@@ -1,6 +1,9 @@
 // The files object: computes the roots once, in the order the sub-modules need them.
 #include "mirn2/extras/files.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "engine/platform/files.h"
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
@@ -62,6 +65,59 @@ std::pair<std::string, bool> windowsHome() {
   return {appdata.substr(0, at), true};
 }
 
+// The home folder: $HOME, else the user's entry in the password file; "" when neither names a
+// folder other than the file system's root.
+std::string homeFolder() {
+  std::string home = env("HOME");
+  if (home.empty() || home == "/")
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  return home == "/" ? std::string() : home;
+}
+
+// A user folder on a Linux desktop: the XDG user folder of key (XDG_DESKTOP_DIR,
+// XDG_DOCUMENTS_DIR) from user-dirs.dirs in the user's configuration folder, else the home
+// folder's folder of that name. Without a home folder, the app's documents directory: the roots
+// are where the file tests make folders, so they are never the file system's root.
+std::string xdgUserFolder(const char* key, const char* name) {
+  std::string home = homeFolder();
+  if (home.empty()) return engine::dirPath(engine::Dir::Documents);
+  std::string config = env("XDG_CONFIG_HOME");
+  if (config.empty() || config[0] != '/') config = home + "/.config";
+  if (auto text = engine::readFile(config + "/user-dirs.dirs")) {
+    // Lines of the form KEY="$HOME/relative" or KEY="/absolute"; the last one for a key counts.
+    std::string found;
+    size_t at = 0;
+    while (at <= text->size()) {
+      size_t nl = text->find('\n', at);
+      std::string line = text->substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+      at = nl == std::string::npos ? text->size() + 1 : nl + 1;
+      size_t b = line.find_first_not_of(" \t");
+      if (b == std::string::npos || line[b] == '#') continue;
+      std::string prefix = std::string(key) + "=\"";
+      if (line.compare(b, prefix.size(), prefix) != 0) continue;
+      size_t e = line.rfind('"');
+      if (e <= b + prefix.size() - 1) continue;
+      std::string value;
+      for (size_t i = b + prefix.size(); i < e; ++i) {
+        if (line[i] == '\\' && i + 1 < e) ++i;
+        value += line[i];
+      }
+      if (value == "$HOME") found = home;
+      else if (value.rfind("$HOME/", 0) == 0) found = home + value.substr(5);
+      else if (value.size() > 1 && value[0] == '/') found = value;
+    }
+    while (found.size() > 1 && found.back() == '/') found.pop_back();
+    if (!found.empty() && found != "/") return found;
+  }
+  return home + "/" + name;
+}
+
+// The Linux desktop this runs on (not one of the phone or TV systems the simulator stands in for).
+bool onLinuxDesktop() {
+  return !oniOS && !onAndroid && !onAppleTV && !onWin && !onOSX && engine::device().platformName == "Linux";
+}
+
 std::string userFolder(const char* name, bool testDocuments) {
   if (onWin) {
     auto [home, found] = windowsHome();
@@ -72,6 +128,10 @@ std::string userFolder(const char* name, bool testDocuments) {
   if (onOSX) {
     std::string user = userName();
     return user.empty() ? "TBD" : "/Users/" + user + "/" + name;
+  }
+  if (onLinuxDesktop()) {
+    bool documents = std::string(name) == "Documents";
+    return xdgUserFolder(documents ? "XDG_DOCUMENTS_DIR" : "XDG_DESKTOP_DIR", name);
   }
   return "";
 }

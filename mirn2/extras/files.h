@@ -20,7 +20,9 @@ engine::TableRef object();
 // A backslash when onWin is set, "/" everywhere else.
 std::string separator();
 
-// The roots as computed at load, for callers that want the fields by name.
+// The roots as computed at load, for callers that want the fields by name. On a Linux desktop
+// the My Documents and Desktop roots are the user's XDG Documents and Desktop folders (from
+// user-dirs.dirs, else $HOME/Documents and $HOME/Desktop), never the file system's root.
 std::string documentsRoot();
 std::string resourceRoot();
 std::string temporaryRoot();

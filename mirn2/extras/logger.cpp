@@ -17,6 +17,7 @@
 #include "engine/core/modules.h"
 #include "engine/ui/scrollview.h"
 #include "engine/ui/transition.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/variables.h"
@@ -312,37 +313,39 @@ void Logger::setUp() {
   if (s_->active) return;
   State* s = s_.get();
   if (s->o.ownLayout) s->own = layoutOf(engine::screen());
-  auto lib = library("table");
-  lib->set("toString", engine::fn([](const Args& a) { return tbl::toString(engine::arg(a, 0), engine::arg(a, 1).truthy()); }));
-  lib->set("toString_old", engine::fn([](const Args& a) {
-             return Value(toString_old(engine::arg(a, 0), engine::arg(a, 1).truthy()));
-           }));
-  setGlobal("string_rpad", Value(engine::fn([](const Args& a) {
-              Value ch = engine::arg(a, 2);
-              return string_rpad(engine::arg(a, 0).toString(), engine::arg(a, 1).asNumber(), ch.isNil() ? " " : ch.toString());
-            })));
-  t->set("dump", engine::fn([this](const Args& a) {
-           Value pad = engine::arg(a, 1), marker = engine::arg(a, 2);
-           dump(engine::arg(a, 0).table(), pad.isNil() ? 30 : pad.asNumber(), marker.isNil() ? "" : marker.toString());
-         }));
-  t->set("print_r", engine::fn([this](const Args& a) { print_r(engine::arg(a, 0)); }));
+  using TableText = std::string (*)(const Value&, bool);
+  bind::add(library("table"), {
+      {"toString", bind::fn(static_cast<TableText>(tbl::toString))},
+      {"toString_old", bind::fn(toString_old)},
+  });
+  // The text is printed as the script layer prints any value (nil: "nil").
+  setGlobal("string_rpad", Value(bind::fn([](const Value& text, double length, const std::string& ch) {
+              return string_rpad(text.toString(), length, ch);
+            }, std::string(kRpadText))));
   s->font = pickLogFont(engine::systemFontNames());
-  t->set("data", Value(Table::make()));
-  t->set("purge", engine::fn([this] { purge(); }));
-  t->set("hide", engine::fn([this] { hide(); }));
   s->front = engine::newGroup(nullptr);
   engine::runtime().add("enterFrame", Value(engine::fn([s] {
                           if (s->front && s->front->isValid()) s->front->toFront();
                         })));
-  t->set("showCurrentLogs", engine::fn([this](const Args& a) { showCurrentLogs(engine::arg(a, 0)); }));
-  t->set("isOpen", false);
-  t->set("ignoringOpenHide", false);
-  t->set("show", engine::fn([this] { show(); }));
   engine::runtime().add("unhandledError", Value(engine::fn([this](const Args& a) {
                           print({Value("unhandledError:\n"), engine::arg(a, 0).get("errorMessage")});
                           return false;  // not claimed: the engine's own handling goes on
                         })));
-  t->set("print", engine::fn([this](const Args& a) { print(a); }));
+  bind::add(t, {
+      // A padding given but not a number is 0.
+      {"dump", bind::fn([this](const TableRef& table, const Value& padding, const std::string& marker) {
+         dump(table, padding.isNil() ? kDumpPadding : padding.asNumber(), marker);
+       })},
+      {"print_r", bind::fn([this](const Value& v) { print_r(v); })},
+      {"data", Value(Table::make())},
+      {"purge", bind::fn([this] { purge(); })},
+      {"hide", bind::fn([this] { hide(); })},
+      {"showCurrentLogs", bind::fn([this](const Value& content) { showCurrentLogs(content); })},
+      {"isOpen", false},
+      {"ignoringOpenHide", false},
+      {"show", bind::fn([this] { show(); })},
+      {"print", bind::fn([this](const Args& values) { print(values); })},
+  });
   s->active = true;
   if (s->o.capturePrint) s->watcher = engine::addLogWatcher([this](const std::string& line) { captured(line); });
 }
@@ -377,7 +380,7 @@ Logger& kitLogger() {
 TableRef table() {
   Logger& l = kitLogger();
   TableRef t = l.table();
-  if (!l.active() && t->get("activate").isNil()) t->set("activate", engine::fn([] { activate(); }));
+  if (!l.active() && t->get("activate").isNil()) t->set("activate", bind::fn(activate));
   return t;
 }
 
@@ -385,7 +388,7 @@ void activate() {
   TableRef t = table();
   if (kitLogger().active()) return;
   kitLogger().setUp();
-  t->set("activate", engine::fn([] {}));
+  t->set("activate", bind::fn([] {}));  // activated: nothing more to do
 }
 
 namespace {

@@ -20,6 +20,8 @@ using engine::Value;
 
 inline constexpr size_t kMaxLines = 200;
 inline constexpr double kShowGuardMs = 2000;
+inline constexpr double kDumpPadding = 30;
+inline constexpr const char* kRpadText = " ";  // string_rpad's fill
 
 struct Options {
   double textSize = 18;     // the viewer's text size
@@ -46,7 +48,7 @@ class Logger {
   void hide();
   // Builds and opens the viewer on a table (its flat lines), JSON text, or one line of text.
   void showCurrentLogs(const Value& content);
-  void dump(const TableRef& t, double padding = 30, const std::string& marker = "");
+  void dump(const TableRef& t, double padding = kDumpPadding, const std::string& marker = "");
   void print_r(const Value& v);
 
   // The logger's table: data, isOpen, ignoringOpenHide, doHide and the operations.
@@ -79,14 +81,14 @@ inline void purge() { kitLogger().purge(); }
 inline void show() { kitLogger().show(); }
 inline void hide() { kitLogger().hide(); }
 inline void showCurrentLogs(const Value& content) { kitLogger().showCurrentLogs(content); }
-inline void dump(const TableRef& t, double padding = 30, const std::string& marker = "") {
+inline void dump(const TableRef& t, double padding = kDumpPadding, const std::string& marker = "") {
   kitLogger().dump(t, padding, marker);
 }
 inline void print_r(const Value& v) { kitLogger().print_r(v); }
 
 // toString_old of the table library: the lines toString joins; flat: the flat layout.
 TableRef toString_old(const Value& t, bool flat);
-std::string string_rpad(const std::string& text, double length, const std::string& ch = " ");
+std::string string_rpad(const std::string& text, double length, const std::string& ch = kRpadText);
 // The font a viewer picks from a list of font names: the last, in sorted order, that reads
 // "courier" or "couriernew" once blanks and hyphens are gone, ignoring case; "" when none does.
 std::string pickLogFont(std::vector<std::string> names);

@@ -10,6 +10,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/memory.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
@@ -156,14 +157,13 @@ GroupRef create_mem(bool allowDrag, double scale) {
 
 namespace {
 const bool reg = engine::registerModule("mirn2/extras/meters", [] {
-  using engine::arg;
   auto t = Table::make();
-  t->set("create_fps", engine::fn([](const Args& a) {
-           create_fps(arg(a, 0).truthy(), arg(a, 1).isNil() ? 1 : arg(a, 1).asNumber(1));
-         }));
-  t->set("create_mem", engine::fn([](const Args& a) {
-           create_mem(arg(a, 0).truthy(), arg(a, 1).isNil() ? 1 : arg(a, 1).asNumber(1));
-         }));
+  // By name they make the meter and give nothing back.
+  bind::add(t, {
+      {"create_fps", bind::fn([](bool allowDrag, double scale) { create_fps(allowDrag, scale); }, kScale)},
+      {"create_mem", bind::fn([](bool allowDrag, double scale) { create_mem(allowDrag, scale); }, kScale)},
+      // C++ only: mainMemText and textureMemText, the labels' forms.
+  });
   kit()->set("meters", Value(t));
   return Value(t);
 });

@@ -8,10 +8,13 @@
 
 namespace mirn::meters {
 
+// The meters' scale when none is given, in both faces.
+inline constexpr double kScale = 1;
+
 // Builds the frame-rate meter; its per-frame update starts 1000 ms later. The meter's group.
-engine::GroupRef create_fps(bool allowDrag, double scale = 1);
+engine::GroupRef create_fps(bool allowDrag, double scale = kScale);
 // Builds the memory meter; its per-frame update starts at once. The meter's group.
-engine::GroupRef create_mem(bool allowDrag, double scale = 1);
+engine::GroupRef create_mem(bool allowDrag, double scale = kScale);
 
 // The memory texts as the meter shows them, for megabytes of memory.
 std::string mainMemText(double megabytes);

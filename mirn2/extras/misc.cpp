@@ -11,6 +11,7 @@
 #include "engine/core/modules.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/transition.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/extensions/display.h"
@@ -348,25 +349,19 @@ ObjRef easyUnderline(const ObjRef& obj, const TableRef& color, double strokeWidt
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("easyAlert", engine::fn([](const Args& a) {
-           auto text = [](const Value& v) { return v.isNil() ? std::string() : v.toString(); };
-           return easyAlert(text(arg(a, 0)), text(arg(a, 1)), arg(a, 2).table());
-         }));
-  t->set("blockTouchesForDuration", engine::fn([](const Args& a) {
-           return Value(blockTouchesForDuration(arg(a, 0).asNumber(1000), arg(a, 1).truthy()));
-         }));
-  t->set("addSmartTouch", engine::fn([](const Args& a) { addSmartTouch(arg(a, 0).obj(), arg(a, 1).table()); }));
-  t->set("addSmartDrag", engine::fn([](const Args& a) { addSmartDrag(arg(a, 0).obj(), arg(a, 1).table()); }));
-  t->set("addPhysicsDrag", engine::fn([](const Args& a) { addPhysicsDrag(arg(a, 0).obj(), arg(a, 1).table()); }));
-  t->set("easyShake", engine::fn([](const Args& a) {
-           std::optional<double> delay;
-           if (arg(a, 3).isNumber()) delay = arg(a, 3).asNumber();
-           easyShake(arg(a, 0).obj(), arg(a, 1).asNumber(100), arg(a, 2).asNumber(1000), delay, arg(a, 4));
-         }));
-  t->set("easyUnderline", engine::fn([](const Args& a) {
-           return Value(easyUnderline(arg(a, 0).obj(), arg(a, 1).table(), arg(a, 2).asNumber(1), arg(a, 3).asNumber(0),
-                                      arg(a, 4).asNumber(0)));
-         }));
+  using TableAlert = Value (*)(const std::string&, const std::string&, const TableRef&);
+  bind::add(t, {
+      {"easyAlert", bind::fn(static_cast<TableAlert>(easyAlert))},
+      {"blockTouchesForDuration", bind::fn(blockTouchesForDuration, kBlockDuration, false)},
+      {"addSmartTouch", bind::fn(addSmartTouch)},
+      {"addSmartDrag", bind::fn(addSmartDrag)},
+      {"addPhysicsDrag", bind::fn(addPhysicsDrag)},
+      // The delay is taken only as a number.
+      {"easyShake", bind::fn([](const ObjRef& obj, double amplitude, double time, bind::NumberOnly delay,
+                                const Value& onComplete2) { easyShake(obj, amplitude, time, delay, onComplete2); },
+                             kShakeAmplitude, kShakeTime, bind::NumberOnly(), Value())},
+      {"easyUnderline", bind::fn(easyUnderline, kUnderlineWidth, 0.0, 0.0)},
+  });
   detail::addBuilders(t);
   return t;
 }

@@ -44,7 +44,8 @@ Value easyAlert(const std::string& title, const std::string& msg, const TableRef
 // duration ms, fading in to alpha 0.5 (subtle: staying invisible). Its fields: `myTimer`
 // (a handle table while the stop timer is pending), `touch`, `stopBlocking` and `timer`
 // methods. An infinite duration never ends by itself.
-ObjRef blockTouchesForDuration(double duration = 1000, bool subtle = false);
+inline constexpr double kBlockDuration = 1000;  // ms
+ObjRef blockTouchesForDuration(double duration = kBlockDuration, bool subtle = false);
 // Fades the blocker out over 250 ms and removes it; nothing once it has gone.
 void stopBlocking(const ObjRef& blocker);
 
@@ -60,11 +61,13 @@ void addPhysicsDrag(const ObjRef& obj, const TableRef& params = nullptr);
 // Shakes obj (null: the stage) around where it stands with an offset of about ±amplitude/2
 // that shrinks over time ms (after delay ms), then puts it back where it stood before its
 // first shake and calls onComplete2 (a function value, called with nothing).
-void easyShake(ObjRef obj = nullptr, double amplitude = 100, double time = 1000,
+inline constexpr double kShakeAmplitude = 100, kShakeTime = 1000;
+void easyShake(ObjRef obj = nullptr, double amplitude = kShakeAmplitude, double time = kShakeTime,
                std::optional<double> delay = std::nullopt, const Value& onComplete2 = Value());
 // A line in obj's parent under the centre-anchored obj: as wide as obj plus extraWidth,
 // strokeWidth below its bottom edge plus yOffset. color: a colour list (nullptr: opaque white).
-ObjRef easyUnderline(const ObjRef& obj, const TableRef& color = nullptr, double strokeWidth = 1,
+inline constexpr double kUnderlineWidth = 1;  // the stroke's
+ObjRef easyUnderline(const ObjRef& obj, const TableRef& color = nullptr, double strokeWidth = kUnderlineWidth,
                      double extraWidth = 0, double yOffset = 0);
 
 // ---- text and time (miscBuilders.cpp) ----------------------------------------------------------
@@ -87,7 +90,9 @@ bool isValidEmail(const Value& val, bool debugEn = false);
 std::string getUTCStamp();
 // Filler text: the first sentence without len; else sentences joined by sep up to len
 // characters, cut to len - 1 and closed with "." when exactLength.
-std::string getLorem(std::optional<double> len = std::nullopt, const std::string& sep = " ", bool exactLength = true);
+inline constexpr const char* kLoremSeparator = " ";
+std::string getLorem(std::optional<double> len = std::nullopt, const std::string& sep = kLoremSeparator,
+                     bool exactLength = true);
 
 // ---- images and display (miscBuilders.cpp) ------------------------------------------------------
 // Content size of an image file; {0, 0} when it cannot be loaded.
@@ -102,7 +107,9 @@ void easyRemoteImage(const ObjRef& curImg, const std::string& fileName, const st
 GroupRef createSlicedImage(const GroupRef& group, const std::string& path, double x, double y, double width,
                            double height);
 // Writes a circle mask image `name` into the documents directory on the next frame.
-void genCircleMask(double size = 64, const std::string& name = "mask.png");
+inline constexpr double kCircleMaskSize = 64;
+inline constexpr const char* kCircleMaskName = "mask.png";
+void genCircleMask(double size = kCircleMaskSize, const std::string& name = kCircleMaskName);
 // A pie chart of polygon slices, masked to a disc (see the params in the module's guide).
 GroupRef createPieChart(const GroupRef& group, std::optional<double> x, std::optional<double> y,
                         const TableRef& params = nullptr);
@@ -124,14 +131,16 @@ std::pair<double, double> offset_xy(const std::vector<double>& pts);
 // The module at path when it loads and gives a table; nil on any failure.
 Value safeRequire(const std::string& path);
 // C++ offers no look at a caller's locals: always 0 (printed with debugLvl above 0).
-int countLocals(double debugLvl = 0, double level = 2);
+inline constexpr double kLocalsLevel = 2;  // the caller's
+int countLocals(double debugLvl = 0, double level = kLocalsLevel);
 // A TCP connection to port 80 (or the configured port) of the host in url (default: the
 // configured host) opens within 2 seconds. The host and port are settings: MIRN_WWW_HOST and
 // MIRN_WWW_PORT in the environment, or setConnectivityTarget.
 bool isConnectedToWWW(const std::string& url = "");
 void setConnectivityTarget(const std::string& host, int port = 80);
 // Each release of snapKey saves the screen into the app's "Pictures" folder under documents.
-void enableScreenshotHelper(const std::string& snapKey = "tab");
+inline constexpr const char* kSnapKey = "tab";
+void enableScreenshotHelper(const std::string& snapKey = kSnapKey);
 // The folder screenshots go to (made on first use).
 std::string picturesFolder();
 

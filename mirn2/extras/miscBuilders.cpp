@@ -19,6 +19,7 @@
 #include "engine/display/snapshot.h"
 #include "engine/platform/system.h"
 #include "engine/ui/transition.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/string.h"
@@ -50,8 +51,6 @@ engine::Color colorOr(const Value& v, engine::Color def) {
   engine::colorFromValue(v, c);
   return c;
 }
-
-GroupRef groupOf(const Value& v) { return std::dynamic_pointer_cast<engine::Group>(v.obj()); }
 
 void callWith(const Value& f, const Value& a) {
   if (f.isFunction()) f.call({a});
@@ -286,7 +285,7 @@ GroupRef createPieChart(const GroupRef& group, std::optional<double> x, std::opt
   std::vector<Slice> slices;
   if (TableRef list = params->get("slices").table()) {
     bool byDegrees = list->get(1).isTable() && list->get(1).table()->get("degrees").isNumber();
-    for (int i = 1; i <= list->length(); ++i) {
+    for (int i = 1; i <= static_cast<int>(list->length()); ++i) {
       TableRef s = list->get(i).table();
       if (!s) continue;
       double pct = byDegrees ? 100 * s->num("degrees", 0) / 360 : s->num("percentage", 0);
@@ -563,75 +562,59 @@ void enableScreenshotHelper(const std::string& snapKey) {
 
 namespace detail {
 void addBuilders(const TableRef& t) {
-  auto text = [](const Value& v) { return v.isNil() ? std::string() : v.toString(); };
-  auto pair = [](std::pair<double, double> p) { return Value(Table::list({p.first, p.second})); };
-  auto optNum = [](const Value& v) { return v.isNumber() ? std::optional<double>(v.asNumber()) : std::nullopt; };
-  t->set("secondsToTimer", engine::fn([](const Args& a) {
-           double s = arg(a, 0).asNumber(0);
-           int version = arg(a, 1).isNil() ? 1 : arg(a, 1).asInt(0);
-           if (version == 3) {
-             DayTimer d = secondsToDays(s);
-             return Value(Table::list({Value(d.days), Value(d.hours), Value(d.minutes), Value(d.seconds)}));
-           }
-           auto r = secondsToTimer(s, version);
-           return r ? Value(*r) : Value();
-         }));
-  t->set("shortenString", engine::fn([text](const Args& a) {
-           return arg(a, 0).isNil() ? std::string() : shortenString(text(arg(a, 0)), arg(a, 1).asNumber(0), text(arg(a, 2)));
-         }));
-  t->set("shortenString2", engine::fn([text](const Args& a) {
-           return arg(a, 0).isNil() ? std::string() : shortenString2(text(arg(a, 0)), arg(a, 1).asNumber(0), text(arg(a, 2)));
-         }));
-  t->set("fitText", engine::fn([text](const Args& a) { fitText(arg(a, 0).obj(), text(arg(a, 1)), arg(a, 2).asNumber(0)); }));
-  t->set("isValidEmail", engine::fn([](const Args& a) { return isValidEmail(arg(a, 0), arg(a, 1).truthy()); }));
-  t->set("getUTCStamp", engine::fn([] { return getUTCStamp(); }));
-  t->set("getLorem", engine::fn([text, optNum](const Args& a) {
-           return getLorem(optNum(arg(a, 0)), arg(a, 1).isNil() ? " " : text(arg(a, 1)),
-                           arg(a, 2).isNil() || arg(a, 2).truthy());
-         }));
-  t->set("getImageSize", engine::fn([text, pair](const Args& a) {
-           return pair(getImageSize(text(arg(a, 0)), io::dirFromValue(arg(a, 1), engine::Dir::Resource)));
-         }));
-  t->set("easyRemoteImage", engine::fn([text](const Args& a) {
-           easyRemoteImage(arg(a, 0).obj(), text(arg(a, 1)), text(arg(a, 2)), io::dirFromValue(arg(a, 3), engine::Dir::Temporary));
-         }));
-  t->set("createSlicedImage", engine::fn([text](const Args& a) {
-           auto g = createSlicedImage(groupOf(arg(a, 0)), text(arg(a, 1)), arg(a, 2).asNumber(0), arg(a, 3).asNumber(0),
-                                      arg(a, 4).asNumber(0), arg(a, 5).asNumber(0));
-           return g ? Value(ObjRef(g)) : Value();
-         }));
-  t->set("genCircleMask", engine::fn([text](const Args& a) {
-           genCircleMask(arg(a, 0).asNumber(64), arg(a, 1).isNil() ? "mask.png" : text(arg(a, 1)));
-         }));
-  t->set("createPieChart", engine::fn([optNum](const Args& a) {
-           auto g = createPieChart(groupOf(arg(a, 0)), optNum(arg(a, 1)), optNum(arg(a, 2)), arg(a, 3).table());
-           return g ? Value(ObjRef(g)) : Value();
-         }));
-  t->set("easyBlur", engine::fn([](const Args& a) {
-           auto b = easyBlur(groupOf(arg(a, 0)), arg(a, 1).asNumber(0), arg(a, 2).table(), arg(a, 3).table());
-           return b ? Value(b) : Value();
-         }));
-  t->set("pingPong", engine::fn([](const Args& a) { pingPong(arg(a, 0).obj(), arg(a, 1).table()); }));
-  t->set("rotateAbout", engine::fn([optNum](const Args& a) {
-           rotateAbout(arg(a, 0).obj(), optNum(arg(a, 1)), optNum(arg(a, 2)), arg(a, 3).table());
-         }));
-  t->set("easySpin", engine::fn([](const Args& a) { easySpin(arg(a, 0).obj(), arg(a, 1).table()); }));
-  // Called as offset_xy(t, x1, y1, ...) or with the flat list as one table.
-  t->set("offset_xy", engine::fn([pair](const Args& a) {
-           std::vector<double> pts;
-           if (TableRef list = arg(a, 0).table(); list && list->length() > 0)
-             for (int i = 1; i <= list->length(); ++i) pts.push_back(list->get(i).asNumber(0));
-           else
-             for (size_t i = 1; i < a.size(); ++i) pts.push_back(a[i].asNumber(0));
-           return pair(offset_xy(pts));
-         }));
-  t->set("safeRequire", engine::fn([text](const Args& a) { return safeRequire(text(arg(a, 0))); }));
-  t->set("countLocals", engine::fn([](const Args& a) { return countLocals(arg(a, 0).asNumber(0), arg(a, 1).asNumber(2)); }));
-  if (!HTML5_MODE)
-    t->set("isConnectedToWWW", engine::fn([text](const Args& a) { return isConnectedToWWW(text(arg(a, 0))); }));
-  t->set("enableScreenshotHelper", engine::fn([text](const Args& a) {
-           enableScreenshotHelper(arg(a, 0).isNil() ? "tab" : text(arg(a, 0)));
-         }));
+  using engine::Dir;
+  bind::add(t, {
+      // Version 3 gives {days, hours, minutes, seconds}; a version that is not a number is 0.
+      {"secondsToTimer", bind::fn([](double seconds, const Value& version) -> Value {
+         int v = version.isNil() ? 1 : version.asInt(0);
+         if (v == 3) {
+           DayTimer d = secondsToDays(seconds);
+           return Value(Table::list({Value(d.days), Value(d.hours), Value(d.minutes), Value(d.seconds)}));
+         }
+         return bind::toValue(secondsToTimer(seconds, v));
+       })},
+      {"shortenString", bind::fn(shortenString)},
+      {"shortenString2", bind::fn(shortenString2)},
+      {"fitText", bind::fn(fitText)},
+      {"isValidEmail", bind::fn(isValidEmail)},
+      {"getUTCStamp", bind::fn(getUTCStamp)},
+      // The length is taken only as a number.
+      {"getLorem", bind::fn([](bind::NumberOnly len, const std::string& sep, bool exactLength) {
+         return getLorem(len, sep, exactLength);
+       }, std::string(kLoremSeparator), true)},
+      // The base folders default as the typed faces do (resources; temporary for the cache).
+      {"getImageSize", bind::fn([](const std::string& path, const Value& base) {
+         return getImageSize(path, io::dirFromValue(base, Dir::Resource));
+       })},
+      {"easyRemoteImage", bind::fn([](const ObjRef& img, const std::string& file, const std::string& url, const Value& base) {
+         easyRemoteImage(img, file, url, io::dirFromValue(base, Dir::Temporary));
+       })},
+      {"createSlicedImage", bind::fn(createSlicedImage)},
+      {"genCircleMask", bind::fn(genCircleMask, kCircleMaskSize, std::string(kCircleMaskName))},
+      // The position is taken only as numbers.
+      {"createPieChart", bind::fn([](const GroupRef& g, bind::NumberOnly x, bind::NumberOnly y, const TableRef& params) {
+         return createPieChart(g, x, y, params);
+       })},
+      {"easyBlur", bind::fn(easyBlur)},
+      {"pingPong", bind::fn(pingPong)},
+      {"rotateAbout", bind::fn([](const ObjRef& obj, bind::NumberOnly x, bind::NumberOnly y, const TableRef& params) {
+         rotateAbout(obj, x, y, params);
+       })},
+      {"easySpin", bind::fn(easySpin)},
+      // Called as offset_xy(t, x1, y1, ...) or with the flat list as one table.
+      {"offset_xy", bind::fn([](const Args& a) {
+         std::vector<double> pts;
+         if (TableRef list = arg(a, 0).table(); list && list->length() > 0)
+           for (const Value& v : list->listPart()) pts.push_back(v.asNumber(0));
+         else
+           for (size_t i = 1; i < a.size(); ++i) pts.push_back(a[i].asNumber(0));
+         return offset_xy(pts);
+       })},
+      {"safeRequire", bind::fn(safeRequire)},
+      {"countLocals", bind::fn(countLocals, kLocalsLevel)},
+  });
+  if (!HTML5_MODE) bind::add(t, {{"isConnectedToWWW", bind::fn(isConnectedToWWW)}});
+  bind::add(t, {{"enableScreenshotHelper", bind::fn(enableScreenshotHelper, std::string(kSnapKey))}});
 }
 }  // namespace detail
 

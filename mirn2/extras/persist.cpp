@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/loadMIRN.h"
@@ -431,25 +432,29 @@ Value numberOrSelf(const Value& v) {
 
 // ---- dynamic form -------------------------------------------------------------------------
 
-using engine::arg;
-std::string nameArg(const Args& a) {
-  Value v = arg(a, 0);
-  return v.isString() ? v.asString() : v.isNil() ? std::string() : v.toString();
-}
-Dir baseArg(const Args& a, size_t i) {
-  Value p = arg(a, i);
-  return p.isTable() ? io::dirFromValue(p.table()->get("base")) : Dir::Documents;
+// The base folder by name: the `base` field of an options table after the other arguments;
+// Documents without one.
+struct Options {
+  Dir base = Dir::Documents;
+};
+void readParams(const TableRef& p, Options& o) {
+  if (p) o.base = io::dirFromValue(p->get("base"));
 }
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("get", engine::fn([](const Args& a) { return get(nameArg(a), arg(a, 1), baseArg(a, 2)); }));
-  t->set("set", engine::fn([](const Args& a) { set(nameArg(a), arg(a, 1), arg(a, 2), baseArg(a, 3)); }));
-  t->set("setDefault", engine::fn([](const Args& a) { setDefault(nameArg(a), arg(a, 1), arg(a, 2), baseArg(a, 3)); }));
-  t->set("reset", engine::fn([](const Args& a) { return Value(reset(nameArg(a), baseArg(a, 1))); }));
-  t->set("getRaw", engine::fn([](const Args& a) { return Value(getRaw(nameArg(a), baseArg(a, 1))); }));
-  t->set("setSaveDelay", engine::fn([](const Args& a) { setSaveDelay(arg(a, 0)); }));
-  t->set("setSecure", engine::fn([] { setSecure(); }));
+  using File = const std::string&;
+  bind::add(t, {
+      {"get", bind::fn([](File f, const Value& field, Options o) { return get(f, field, o.base); })},
+      {"set", bind::fn([](File f, const Value& field, const Value& v, Options o) { set(f, field, v, o.base); })},
+      {"setDefault",
+       bind::fn([](File f, const Value& field, const Value& v, Options o) { setDefault(f, field, v, o.base); })},
+      {"reset", bind::fn([](File f, Options o) { return reset(f, o.base); })},
+      {"getRaw", bind::fn([](File f, Options o) { return getRaw(f, o.base); })},
+      {"setSaveDelay", bind::fn(setSaveDelay)},
+      {"setSecure", bind::fn(setSecure)},
+      // C++ only: saveDelay and pendingSaves, the state asked by tests.
+  });
   return t;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/display/emitter.h"
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/math2d.h"
 #include "mirn2/extras/pexXml.h"
@@ -13,7 +14,6 @@
 
 namespace mirn::pex {
 
-using engine::Args;
 using engine::GroupRef;
 using engine::Table;
 using engine::TableRef;
@@ -181,22 +181,23 @@ Loaded loadStarling(const GroupRef& group, double x, double y, const std::string
 TableRef moduleTable() {
   auto t = Table::make();
   using Loader = Loaded (*)(const GroupRef&, double, double, const std::string&, const TableRef&);
-  auto wrap = [](Loader f) {
-    return engine::fn([f](const Args& a) -> Value {
-      Value g = engine::arg(a, 0);
-      GroupRef group = g.isObject() ? std::dynamic_pointer_cast<engine::Group>(g.obj()) : nullptr;
-      Loaded r = f(group, engine::arg(a, 1).asNumber(), engine::arg(a, 2).asNumber(), engine::arg(a, 3).toString(),
-                   engine::arg(a, 4).table());
+  // The file name is a text as the script layer prints any value (nil: "nil"); the results
+  // come packed: the emitter and the table, the table alone, or nothing.
+  auto loader = [](Loader f) {
+    return bind::fn([f](const GroupRef& group, double x, double y, const Value& fileName, const TableRef& params) {
+      Loaded r = f(group, x, y, fileName.toString(), params);
       if (!r.table) return Value();
       if (!r.emitter) return math2d::pack({Value(r.table)});
       return math2d::pack({Value(r.emitter), Value(r.table)});
     });
   };
-  t->set("loadQX", Value(wrap(&loadQX)));
-  t->set("loadPD2", Value(wrap(&loadPD2)));
-  t->set("loadStarling", Value(wrap(&loadStarling)));
-  t->set("legend", Value(legend()));
-  t->set("xml", Value(xml::moduleTable()));
+  bind::add(t, {
+      {"loadQX", loader(&loadQX)},
+      {"loadPD2", loader(&loadPD2)},
+      {"loadStarling", loader(&loadStarling)},
+      {"legend", Value(legend())},
+      {"xml", Value(xml::moduleTable())},
+  });
   return t;
 }
 

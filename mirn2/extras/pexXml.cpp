@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/io.h"
 
 namespace mirn::pex::xml {
@@ -233,18 +234,17 @@ TableRef loadFile(const std::string& fileName, engine::Dir dir) {
 }
 
 TableRef moduleTable() {
-  using engine::Args;
-  using engine::arg;
-  auto text = [](const Value& v) { return v.isNil() ? std::string() : v.toString(); };
-  auto node = [](const TableRef& n) { return n ? Value(n) : Value(); };
   auto t = Table::make();
-  t->set("loadFile", engine::fn([text, node](const Args& a) {
-           return node(loadFile(text(arg(a, 0)), mirn::io::dirFromValue(arg(a, 1), engine::Dir::Resource)));
-         }));
-  t->set("parseXMLTest", engine::fn([text, node](const Args& a) { return node(parseXMLTest(text(arg(a, 0)))); }));
-  t->set("parseArgs", engine::fn([text](const Args& a) { return Value(parseArgs(text(arg(a, 0)))); }));
-  t->set("fromXMLString", engine::fn([text](const Args& a) { return fromXMLString(text(arg(a, 0))); }));
-  t->set("toXMLString", engine::fn([text](const Args& a) { return toXMLString(text(arg(a, 0))); }));
+  bind::add(t, {
+      // Resources are the base folder by default, as for the typed face.
+      {"loadFile", bind::fn([](const std::string& fileName, const Value& base) {
+         return loadFile(fileName, mirn::io::dirFromValue(base, engine::Dir::Resource));
+       })},
+      {"parseXMLTest", bind::fn(parseXMLTest)},
+      {"parseArgs", bind::fn(parseArgs)},
+      {"fromXMLString", bind::fn(fromXMLString)},
+      {"toXMLString", bind::fn(toXMLString)},
+  });
   return t;
 }
 

@@ -2,6 +2,7 @@
 #include "mirn2/extras/points.h"
 
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::points {
@@ -13,34 +14,33 @@ namespace {
 
 Value point(double x, double y) { return Value(Table::make({{"x", x}, {"y", y}})); }
 
-using engine::arg;
-PointList self(const Args& a) {
-  Value s = arg(a, 0);
-  return s.isTable() ? PointList(s.table()) : PointList();
-}
-std::vector<double> coords(const Args& a, size_t from) {
+// The coordinates given as the rest of the arguments, each read as a number (0 otherwise).
+std::vector<double> coords(const Args& rest) {
   std::vector<double> out;
-  for (size_t i = from; i < a.size(); ++i) out.push_back(a[i].asNumber(0));
+  for (const Value& v : rest) out.push_back(v.asNumber(0));
   return out;
 }
-// A position argument; absent gives 1.
-size_t pos(const Args& a, size_t i) {
-  int p = arg(a, i).asInt(1);
+// A position argument, read as a whole number; absent gives 1, below 1 gives 0.
+size_t pos(const Value& v) {
+  int p = v.asInt(1);
   return p < 1 ? 0 : static_cast<size_t>(p);
 }
 
 void installMethods(const TableRef& t) {
-  auto adder = engine::fn([](const Args& a) { self(a).add(coords(a, 1)); });
-  t->set("add", Value(adder));
-  t->set("push", Value(adder));
-  t->set("insert", engine::fn([](const Args& a) { self(a).insert(pos(a, 1), coords(a, 2)); }));
-  t->set("push_head", engine::fn([](const Args& a) { self(a).push_head(coords(a, 1)); }));
-  t->set("get", engine::fn([](const Args& a) { return self(a).get(pos(a, 1)); }));
-  t->set("remove", engine::fn([](const Args& a) { return self(a).remove(pos(a, 1)); }));
-  t->set("peek", engine::fn([](const Args& a) { return self(a).peek(); }));
-  t->set("peek_head", engine::fn([](const Args& a) { return self(a).peek_head(); }));
-  t->set("pop", engine::fn([](const Args& a) { return self(a).pop(); }));
-  t->set("pop_head", engine::fn([](const Args& a) { return self(a).pop_head(); }));
+  // Called as list:m(...): the list comes first (a table; for anything else a new empty list).
+  auto adder = bind::fn([](const TableRef& l, const Args& c) { PointList(l).add(coords(c)); });
+  bind::add(t, {
+      {"add", Value(adder)},
+      {"push", Value(adder)},
+      {"insert", bind::fn([](const TableRef& l, const Value& at, const Args& c) { PointList(l).insert(pos(at), coords(c)); })},
+      {"push_head", bind::fn([](const TableRef& l, const Args& c) { PointList(l).push_head(coords(c)); })},
+      {"get", bind::fn([](const TableRef& l, const Value& at) { return PointList(l).get(pos(at)); })},
+      {"remove", bind::fn([](const TableRef& l, const Value& at) { return PointList(l).remove(pos(at)); })},
+      {"peek", bind::fn([](const TableRef& l) { return PointList(l).peek(); })},
+      {"peek_head", bind::fn([](const TableRef& l) { return PointList(l).peek_head(); })},
+      {"pop", bind::fn([](const TableRef& l) { return PointList(l).pop(); })},
+      {"pop_head", bind::fn([](const TableRef& l) { return PointList(l).pop_head(); })},
+  });
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ TableRef newList(const std::vector<double>& c) {
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("new", engine::fn([](const Args& a) { return Value(newList(coords(a, 0))); }));
+  bind::add(t, {{"new", bind::fn([](const Args& c) { return newList(coords(c)); })}});
   return t;
 }
 

@@ -118,14 +118,16 @@ GroupRef grid(const GroupRef& group, double x, double y, const std::string& file
 
 TableRef moduleTable() {
   auto t = Table::make();
+  // The file name is any value as printed, nil as "nil"; no pieces cut: nil.
   using Fn = GroupRef (*)(const GroupRef&, double, double, const std::string&, const TableRef&);
-  for (auto [name, f] : {std::pair<const char*, Fn>{"horizontal", horizontal}, {"vertical", vertical}, {"grid", grid}})
-    t->set(name, engine::fn([f = f](const Args& a) {
-             GroupRef g = std::dynamic_pointer_cast<engine::Group>(engine::arg(a, 0).obj());
-             GroupRef out = f(g, engine::arg(a, 1).asNumber(0), engine::arg(a, 2).asNumber(0), engine::arg(a, 3).toString(),
-                              engine::arg(a, 4).table());
-             return out ? Value(ObjRef(out)) : Value();
-           }));
+  auto cutter = [](Fn f) {
+    return bind::fn([f](const GroupRef& g, double x, double y, const bind::Printed& file, const TableRef& p) {
+      GroupRef out = f(g, x, y, file, p);
+      return out ? Value(ObjRef(out)) : Value();
+    });
+  };
+  bind::add(t, {{"horizontal", cutter(horizontal)}, {"vertical", cutter(vertical)}, {"grid", cutter(grid)}});
+  // C++ only: cutPiece, one piece of the three cuts.
   return t;
 }
 

@@ -9,6 +9,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
+#include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/loadMIRN.h"
 
@@ -157,29 +159,29 @@ std::string defaultKeyString() {
 
 namespace {
 
-std::optional<std::string> textArg(const Args& a) {
-  Value v = engine::arg(a, 0);
-  if (v.isNil()) return std::nullopt;
-  return v.toString();
+// A text that may be missing: nil in, nil out.
+engine::FnRef optionalText(std::string (*f)(std::string_view)) {
+  return bind::fn([f](const std::optional<std::string>& s) -> std::optional<std::string> {
+    if (!s) return std::nullopt;
+    return f(*s);
+  });
 }
-
-Value optText(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("encode", engine::fn([](const Args& a) { auto s = textArg(a); return s ? Value(encode(*s)) : Value(); }));
-  t->set("decode", engine::fn([](const Args& a) { auto s = textArg(a); return s ? Value(decode(*s)) : Value(); }));
-  t->set("genKey", engine::fn([] { genKey(); }));
-  t->set("saveKey", engine::fn([](const Args& a) {
-           saveKey(engine::arg(a, 0).toString(), io::dirFromValue(engine::arg(a, 1)));
-         }));
-  t->set("loadKey", engine::fn([](const Args& a) {
-           return loadKey(engine::arg(a, 0).toString(), io::dirFromValue(engine::arg(a, 1)));
-         }));
-  t->set("getKeyString", engine::fn([] { return optText(getKeyString()); }));
-  t->set("printKeyString", engine::fn([] { return optText(printKeyString()); }));
-  t->set("loadKeyFromKeyString", engine::fn([](const Args& a) { return loadKeyFromKeyString(textArg(a)); }));
-  t->set("roundTrips", engine::fn([](const Args& a) { return roundTrips(engine::arg(a, 0).toString()); }));
+  // The file names and the round-trip text are any value as printed, nil as "nil".
+  bind::add(t, {
+      {"encode", optionalText(encode)},
+      {"decode", optionalText(decode)},
+      {"genKey", bind::fn(genKey)},
+      {"saveKey", bind::fn([](const Value& fileName, Dir base) { saveKey(fileName.toString(), base); })},
+      {"loadKey", bind::fn([](const Value& fileName, Dir base) { return loadKey(fileName.toString(), base); })},
+      {"getKeyString", bind::fn(getKeyString)},
+      {"printKeyString", bind::fn(printKeyString)},
+      {"loadKeyFromKeyString", bind::fn(loadKeyFromKeyString)},
+      {"roundTrips", bind::fn([](const Value& text) { return roundTrips(text.toString()); })},
+      // C++ only: defaultKeyString, the built-in key the module loads itself.
+  });
   return t;
 }
 

@@ -125,8 +125,22 @@ std::tuple<size_t, size_t, size_t> Bag::getCounts() const {
   return {member(t_, "unused")->length(), member(t_, "used")->length(), member(t_, "out")->count()};
 }
 
+namespace {
+// The taken-out set as the file holds it: the set itself (entry to entry) while every entry is a
+// text or a number, which JSON can hold as a key; else the list of its entries, since JSON keys
+// cannot be false or a table. restore reads the entries back from either form.
+Value savedOut(const TableRef& out) {
+  bool keyable = true;
+  out->each([&](const Value& k, const Value&) { keyable = keyable && (k.isString() || k.isNumber()); });
+  if (keyable) return Value(out);
+  auto list = Table::make();
+  out->each([&](const Value&, const Value& e) { list->push(e); });
+  return Value(list);
+}
+}  // namespace
+
 bool Bag::save(const std::string& fileName, Dir base) const {
-  auto doc = Table::make({{"out", Value(member(t_, "out"))},
+  auto doc = Table::make({{"out", savedOut(member(t_, "out"))},
                           {"used", Value(member(t_, "used"))},
                           {"unused", Value(member(t_, "unused"))}});
   return tbl::save(Value(doc), fileName, base);
@@ -141,8 +155,9 @@ void Bag::restore(const std::string& fileName, Dir base) {
   TableRef d = doc.table();
   t_->set("unused", Value(listOf(d->get("unused"))));
   t_->set("used", Value(listOf(d->get("used"))));
-  // JSON keeps member names as texts (and writes a set of 1..n as a list), so the set is
-  // rebuilt from its values, which are the entries themselves.
+  // JSON keeps member names as texts (and writes a set of 1..n as a list; a set holding false or
+  // a table is saved as the list of its entries), so the set is rebuilt from its values, which
+  // are the entries themselves.
   auto out = Table::make();
   TableRef saved = listOf(d->get("out"));
   for (const Value& e : saved->listPart()) out->set(e, e);

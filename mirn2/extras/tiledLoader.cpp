@@ -14,6 +14,7 @@
 #include "engine/core/modules.h"
 #include "engine/core/loop.h"
 #include "engine/physics/physics.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/cc.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/layers.h"
@@ -579,45 +580,64 @@ void Loader::amendVisualParams(const ObjRef& obj, const TableRef& rec) {
   obj->setFillColor(c);
 }
 
+namespace {
+// A method of one loader: called as loader:op(...) (the loader's table first) or loader.op(...);
+// nil once the loader is gone. f is a typed function of the loader and the arguments.
+template <class R, class... P>
+engine::FnRef loaderMethod(const std::weak_ptr<Loader>& weak, const std::weak_ptr<Table>& table, R (*f)(Loader&, P...)) {
+  engine::FnRef typed = bind::fn([weak, f](P... p) -> Value {
+    auto self = weak.lock();
+    if (!self) return Value();
+    if constexpr (std::is_void_v<R>) {
+      f(*self, p...);
+      return Value();
+    } else {
+      return bind::toValue(f(*self, p...));
+    }
+  });
+  return engine::fn([weak, table, typed](const Args& a) -> Value {
+    if (!weak.lock()) return Value();
+    const bool colon = !a.empty() && a[0].isTable() && a[0].table() == table.lock();
+    return typed->call(colon ? Args(a.begin() + 1, a.end()) : a);
+  });
+}
+}  // namespace
+
 TableRef Loader::table() {
   if (auto t = table_.lock()) return t;
   auto t = Table::make();
   std::weak_ptr<Loader> weak = weak_from_this();
-  auto method = [&](const char* name, std::function<Value(Loader&, const Args&)> f) {
-    t->set(name, Value(engine::fn([weak, f](const Args& a) -> Value {
-             auto self = weak.lock();
-             if (!self) return Value();
-             // Called as loader:op(...) the first argument is the loader's table itself.
-             Args rest(a.begin() + (a.empty() || !a[0].isTable() || a[0].table() != self->table_.lock() ? 0 : 1), a.end());
-             return f(*self, rest);
-           })));
-  };
-  using engine::arg;
-  auto group = [](const Value& v) -> GroupRef { return v.isObject() ? std::dynamic_pointer_cast<engine::Group>(v.obj()) : nullptr; };
-  method("setLevelsPath", [](Loader&, const Args& a) { setLevelsPath(arg(a, 0).toString()); return Value(); });
-  method("load", [](Loader& l, const Args& a) { return Value(l.load(arg(a, 0).toString())); });
-  method("drawObj", [group](Loader& l, const Args& a) {
-    return Value(l.drawObj(group(arg(a, 0)), arg(a, 1).table(), arg(a, 2).table()));
+  auto method = [&](auto f) { return loaderMethod(weak, std::weak_ptr<Table>(t), +f); };
+  using bind::Printed;
+  // Names and types are any value as printed, nil as "nil".
+  bind::add(t, {
+      {"setLevelsPath", method([](Loader&, const Printed& path) { setLevelsPath(path); })},
+      {"load", method([](Loader& l, const Printed& name) { return l.load(name); })},
+      {"drawObj", method([](Loader& l, const GroupRef& g, const TableRef& rec, const TableRef& p) {
+         return Value(l.drawObj(g, rec, p));
+       })},
+      {"draw", method([](Loader& l, const GroupRef& g, const TableRef& p) { l.draw(g, p); })},
+      {"forEach", method([](Loader& l, const Value& f) { l.forEach(f); })},
+      {"getLogic", method([](Loader& l) { return Value(l.getLogic()); })},
+      {"forEachLogic", method([](Loader& l, const Value& f) { l.forEachLogic(f); })},
+      {"getRenderOrder", method([](Loader& l) { return Value(l.getRenderOrder()); })},
+      {"getTileWidth", method([](Loader& l) { return Value(l.getTileWidth()); })},
+      {"getTileHeight", method([](Loader& l) { return Value(l.getTileHeight()); })},
+      {"getWidth", method([](Loader& l) { return Value(l.getWidth()); })},
+      {"getHeight", method([](Loader& l) { return Value(l.getHeight()); })},
+      {"getImages", method([](Loader& l) { return Value(l.getImages()); })},
+      {"getImage", method([](Loader& l, const Value& gid) { return Value(l.getImage(gid)); })},
+      {"getImagePath", method([](Loader& l, const Value& gid) { return Value(l.getImagePath(gid)); })},
+      {"getRecords", method([](Loader& l) { return Value(l.getRecords()); })},
+      {"getRecordsByType", method([](Loader& l, const Printed& type) { return Value(l.getRecordsByType(type)); })},
+      {"getProperty", method([](Loader& l, const TableRef& rec, const Printed& name) { return Value(l.getProperty(rec, name)); })},
+      {"getProperties", method([](Loader& l, const TableRef& rec) { return Value(l.getProperties(rec)); })},
+      {"getBehaviors", method([](Loader& l, const TableRef& rec) { return Value(l.getBehaviors(rec)); })},
+      {"addBody", method([](Loader& l, const ObjRef& o, const TableRef& rec, const TableRef& p) {
+         return Value(l.addBody(o, rec, p));
+       })},
+      {"amendVisualParams", method([](Loader& l, const ObjRef& o, const TableRef& p) { l.amendVisualParams(o, p); })},
   });
-  method("draw", [group](Loader& l, const Args& a) { l.draw(group(arg(a, 0)), arg(a, 1).table()); return Value(); });
-  method("forEach", [](Loader& l, const Args& a) { l.forEach(arg(a, 0)); return Value(); });
-  method("getLogic", [](Loader& l, const Args&) { return Value(l.getLogic()); });
-  method("forEachLogic", [](Loader& l, const Args& a) { l.forEachLogic(arg(a, 0)); return Value(); });
-  method("getRenderOrder", [](Loader& l, const Args&) { return l.getRenderOrder(); });
-  method("getTileWidth", [](Loader& l, const Args&) { return Value(l.getTileWidth()); });
-  method("getTileHeight", [](Loader& l, const Args&) { return Value(l.getTileHeight()); });
-  method("getWidth", [](Loader& l, const Args&) { return Value(l.getWidth()); });
-  method("getHeight", [](Loader& l, const Args&) { return Value(l.getHeight()); });
-  method("getImages", [](Loader& l, const Args&) { return Value(l.getImages()); });
-  method("getImage", [](Loader& l, const Args& a) { return Value(l.getImage(arg(a, 0))); });
-  method("getImagePath", [](Loader& l, const Args& a) { return l.getImagePath(arg(a, 0)); });
-  method("getRecords", [](Loader& l, const Args&) { return Value(l.getRecords()); });
-  method("getRecordsByType", [](Loader& l, const Args& a) { return Value(l.getRecordsByType(arg(a, 0).toString())); });
-  method("getProperty", [](Loader& l, const Args& a) { return l.getProperty(arg(a, 0).table(), arg(a, 1).toString()); });
-  method("getProperties", [](Loader& l, const Args& a) { return Value(l.getProperties(arg(a, 0).table())); });
-  method("getBehaviors", [](Loader& l, const Args& a) { return Value(l.getBehaviors(arg(a, 0).table())); });
-  method("addBody", [](Loader& l, const Args& a) { return Value(l.addBody(arg(a, 0).obj(), arg(a, 1).table(), arg(a, 2).table())); });
-  method("amendVisualParams", [](Loader& l, const Args& a) { l.amendVisualParams(arg(a, 0).obj(), arg(a, 1).table()); return Value(); });
   // The table keeps its loader alive; the loader only points back weakly.
   t->set("__loader", Value(engine::fn([keep = shared_from_this()] { return Value(); })));
   table_ = t;
@@ -697,33 +717,36 @@ void centerAnchor(const ObjRef& obj) {
 
 TableRef moduleTable() {
   auto t = Table::make();
-  using engine::arg;
-  t->set("new", Value(engine::fn([](const Args& a) { return Value(newLoader(arg(a, 0).table())->table()); })));
-  t->set("getLevel", Value(engine::fn([](const Args& a) {
-           return Value(getLevel(arg(a, 0).toString(), arg(a, 1).table())->table());
-         })));
-  t->set("stitch", Value(engine::fn([](const Args& a) {
-           TableRef lt = arg(a, 1).table();
-           auto out = arg(a, 0).table() ? arg(a, 0).table() : Table::make();
-           if (lt) {
-             Value recs = lt->get("getRecords")(Value(lt));
-             Value ox = arg(a, 2).get("ox"), oy = arg(a, 2).get("oy");
-             if (recs.table())
-               for (const Value& r : recs.table()->listPart()) {
-                 TableRef c = tbl::deepCopy(r.table());
-                 if (!ox.isNil()) c->set("x", Value(c->num("x") + ox.asNumber()));
-                 if (!oy.isNil()) c->set("y", Value(c->num("y") + oy.asNumber()));
-                 out->push(Value(c));
-               }
-           }
-           return Value(out);
-         })));
-  t->set("stitch2", Value(engine::fn([](const Args& a) {
-           Stitched s = stitch2(arg(a, 0).toString(), arg(a, 1).table(), arg(a, 2).table());
-           return math2d::pack({Value(s.loader->table()), Value(s.levelData), Value(s.width), Value(s.height)});
-         })));
-  t->set("centerAnchor", Value(engine::fn([](const Args& a) { centerAnchor(arg(a, 0).obj()); })));
-  t->set("setLevelsPath", Value(engine::fn([](const Args& a) { setLevelsPath(arg(a, 0).toString()); })));
+  using bind::Printed;
+  bind::add(t, {
+      {"new", bind::fn([](const TableRef& p) { return Value(newLoader(p)->table()); })},
+      // The level name is any value as printed, nil as "nil".
+      {"getLevel", bind::fn([](const Printed& name, const TableRef& p) { return Value(getLevel(name, p)->table()); })},
+      // The records of a loaded level (a loader's table) copied into out (a new list when not a
+      // table), moved by the offsets' ox and oy where given.
+      {"stitch", bind::fn([](const TableRef& outIn, const TableRef& lt, const Value& offsets) {
+         auto out = outIn ? outIn : Table::make();
+         if (lt) {
+           Value recs = lt->get("getRecords")(Value(lt));
+           Value ox = offsets.get("ox"), oy = offsets.get("oy");
+           if (recs.table())
+             for (const Value& r : recs.table()->listPart()) {
+               TableRef c = tbl::deepCopy(r.table());
+               if (!ox.isNil()) c->set("x", Value(c->num("x") + ox.asNumber()));
+               if (!oy.isNil()) c->set("y", Value(c->num("y") + oy.asNumber()));
+               out->push(Value(c));
+             }
+         }
+         return Value(out);
+       })},
+      {"stitch2", bind::fn([](const Printed& name, const TableRef& p1, const TableRef& p2) {
+         Stitched s = stitch2(name, p1, p2);
+         return math2d::pack({Value(s.loader->table()), Value(s.levelData), Value(s.width), Value(s.height)});
+       })},
+      {"centerAnchor", bind::fn(centerAnchor)},
+      {"setLevelsPath", bind::fn([](const Printed& path) { setLevelsPath(path); })},
+      // C++ only: decodeGid and resolveImagePath, steps of loading a level.
+  });
   return t;
 }
 

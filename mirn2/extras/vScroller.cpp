@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/core/functions.h"
@@ -18,21 +19,15 @@ using engine::Table;
 
 namespace {
 
-using engine::arg;
-
-ScrollerRef selfOf(const Args& a) {
-  Value s = arg(a, 0);
-  return s.isObject() ? std::dynamic_pointer_cast<Scroller>(s.obj()) : nullptr;
-}
-
-ObjRef objArg(const Args& a, size_t i) {
-  Value v = arg(a, i);
-  return v.isObject() ? v.obj() : nullptr;
-}
-
-TableRef tableArg(const Args& a, size_t i) {
-  Value v = arg(a, i);
-  return v.isTable() ? v.table() : nullptr;
+// A method called on a scroller (s:m(...)): nothing happens, nil, when the first argument is not
+// one; else the typed function gets the scroller and the arguments after it.
+template <class F>
+engine::FnRef onScroller(F f) {
+  engine::FnRef typed = bind::fn(f);
+  return engine::fn([typed](const Args& a) -> Value {
+    if (!bind::Read<ScrollerRef>::get(engine::arg(a, 0), nullptr)) return Value();
+    return typed->call(a);
+  });
 }
 
 TableRef fieldTable(const engine::DisplayObject& o, const char* key) {
@@ -49,28 +44,18 @@ void scrollToY(const ScrollerRef& s, double y, double timeMs) {
 }
 
 void installMethods(const ScrollerRef& s) {
-  auto& f = *s->fields();
-  f.set("addTouch", engine::fn([](const Args& a) {
-    if (auto s = selfOf(a)) addTouch(s, objArg(a, 1), arg(a, 2));
-  }));
-  f.set("alignToTop", engine::fn([](const Args& a) {
-    if (auto s = selfOf(a)) alignToTop(s, arg(a, 1).asNumber(0));
-  }));
-  f.set("alignToBottom", engine::fn([](const Args& a) {
-    if (auto s = selfOf(a)) alignToBottom(s, arg(a, 1).asNumber(0));
-  }));
-  f.set("alignToY", engine::fn([](const Args& a) {
-    if (auto s = selfOf(a)) alignToY(s, arg(a, 1).asNumber(0), arg(a, 2).asNumber(0));
-  }));
-  f.set("insertContent", engine::fn([](const Args& a) {
-    if (auto s = selfOf(a)) insertContent(s, objArg(a, 1), tableArg(a, 2));
-  }));
-  f.set("insertText", engine::fn([](const Args& a) -> Value {
-    auto s = selfOf(a);
-    if (!s) return Value();
-    ObjRef t = insertText(s, arg(a, 1).toString(), tableArg(a, 2));
-    return t ? Value(t) : Value();
-  }));
+  bind::add(s->fields(), {
+      {"addTouch", onScroller(addTouch)},
+      {"alignToTop", onScroller(alignToTop)},
+      {"alignToBottom", onScroller(alignToBottom)},
+      {"alignToY", onScroller(alignToY)},
+      {"insertContent", onScroller(insertContent)},
+      // The text is any value as printed, nil as "nil"; no text object made: nil.
+      {"insertText", onScroller([](const ScrollerRef& self, const Value& text, const TableRef& p) -> Value {
+         ObjRef t = insertText(self, text.toString(), p);
+         return t ? Value(t) : Value();
+       })},
+  });
 }
 
 }  // namespace
@@ -246,12 +231,10 @@ ObjRef insertText(const ScrollerRef& s, const std::string& text, const TableRef&
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("new", engine::fn([](const Args& a) -> Value {
-    Value g = arg(a, 0);
-    GroupRef group = g.isObject() ? std::dynamic_pointer_cast<engine::Group>(g.obj()) : nullptr;
-    auto s = newScroller(group, arg(a, 1).asNumber(0), arg(a, 2).asNumber(0), tableArg(a, 3));
-    return Value(ObjRef(s));
-  }));
+  bind::add(t, {{"new", bind::fn([](const GroupRef& group, double x, double y, const TableRef& p) {
+                    return Value(ObjRef(newScroller(group, x, y, p)));
+                  })}});
+  // C++ only: relay, the scroll view's listener, and the Scroller's own accessors.
   return t;
 }
 

@@ -296,5 +296,7 @@ TEST(Display, TextMeasuresAndWraps) {
   TextOptions bad = o;
   bad.font = "no-such-font.ttf";
   auto missing = newText(nullptr, bad);
-  EXPECT_EQ(missing->width(), 0);
+  TextOptions system = o;
+  system.font = kSystemFont;
+  EXPECT_EQ(missing->width(), newText(nullptr, system)->width()) << "a missing font falls back to the system font";
 }

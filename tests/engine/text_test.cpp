@@ -7,6 +7,7 @@
 #include "engine/display/display.h"
 #include "engine/display/text.h"
 #include "support/headless.h"
+#include "support/log_capture.h"
 
 using namespace engine;
 
@@ -48,7 +49,7 @@ TEST(Text, CharactersTheFaceLacksComeFromAFallbackFace) {
   for (size_t i = 0; i < objs.size(); ++i) {
     SCOPED_TRACE(glyphs[i]);
     // Full-width characters advance about one em; the face's missing-glyph mark is narrower.
-    if (i < 4) EXPECT_GE(objs[i]->width(), 0.8 * o.fontSize);
+    if (i < 4) { EXPECT_GE(objs[i]->width(), 0.8 * o.fontSize); }
     int lit = 0;
     shapes.push_back(litCells(app, objs[i], lit));
     EXPECT_GT(lit, 40) << "the glyph draws ink";
@@ -72,4 +73,27 @@ TEST(Text, CharactersTheFaceLacksComeFromAFallbackFace) {
   double whole = widthOf("Song 夜の歌🎵");
   EXPECT_NEAR(whole, widthOf("Song ") + widthOf("夜の歌") + widthOf("🎵"), 3);
   EXPECT_GE(widthOf("夜の歌"), 3 * 0.8 * o.fontSize);
+}
+
+TEST(Text, AFontFileThatDoesNotExistFallsBackToTheSystemFontWithADiagnostic) {
+  zvtest::HeadlessApp app;
+  zvtest::LogCapture log;
+  TextOptions o;
+  o.text = "Score";
+  o.fontSize = 40;
+  auto plain = newText(nullptr, o);  // the system font
+  o.font = "no-such-font.ttf";
+  auto missing = newText(nullptr, o);
+  auto again = newText(nullptr, o);
+  plain->setPosition(160, 200);
+  missing->setPosition(160, 400);
+  again->setPosition(160, 600);
+  EXPECT_GT(missing->width(), 0);
+  EXPECT_DOUBLE_EQ(missing->width(), plain->width());
+  EXPECT_DOUBLE_EQ(missing->height(), plain->height());
+  app.frame();
+  int lit = 0;
+  litCells(app, missing, lit);
+  EXPECT_GT(lit, 40) << "the text shows";
+  EXPECT_EQ(log.count("text: font not found: no-such-font.ttf; the system font is used instead"), 1) << log.all();
 }

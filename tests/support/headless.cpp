@@ -11,12 +11,14 @@
 #include "engine/platform/files.h"
 #include "engine/ui/input.h"
 #include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "engine/display/render.h"
 #include "engine/display/text.h"
 
 namespace zvtest {
 
-HeadlessApp::HeadlessApp(const HeadlessOptions& o) {
+HeadlessApp::HeadlessApp(const HeadlessOptions& o)
+    : listeners_(engine::runtime()), modulesAtStart_(engine::loadOrder().size()) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
   if (char* d = mkdtemp(tmpl.data())) root_ = d;
   docs_ = root_ + "/documents";
@@ -37,6 +39,9 @@ HeadlessApp::HeadlessApp(const HeadlessOptions& o) {
 
 HeadlessApp::~HeadlessApp() {
   engine::resetDisplay();
+  // Listeners the test added go, unless a module loaded meanwhile: modules load once per run
+  // and register theirs for the whole run.
+  if (engine::loadOrder().size() == modulesAtStart_) engine::runtime() = listeners_;
   engine::input::reset();
   engine::render::stop();
   engine::closeFonts();

@@ -8,12 +8,16 @@
 //   app.screenshot(app.tempPath("a.png"));
 //   app.advance(500);                     // virtual time: timers, transitions, sprites
 //
-// The destructor removes every object, stops the renderer and deletes the scratch folders.
+// The destructor removes every object, puts the runtime's listeners back as they were when the
+// fixture was made (a listener a test added cannot outlive the test; but when a module loaded
+// meanwhile they stay, since modules load once per run and listen for all of it), stops the
+// renderer and deletes the scratch folders.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "engine/core/events.h"
 #include "engine/display/display.h"
 #include "engine/platform/system.h"
 
@@ -50,6 +54,8 @@ class HeadlessApp {
 
  private:
   std::string root_, docs_, temp_;
+  engine::Dispatcher listeners_;  // the runtime's listeners when the fixture was made
+  size_t modulesAtStart_;         // modules loaded by then
 };
 
 // True when two colours differ by at most tol in every channel.

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/display/lines.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/core/math2d.h"
@@ -92,16 +93,8 @@ std::shared_ptr<engine::PolygonObject> polyArc(const GroupRef& group, double x, 
 TableRef arcsModuleTable() {
   static TableRef t = [] {
     auto m = Table::make();
-    auto n = [](const Args& a, size_t i) { return i < a.size() ? a[i].asNumber() : 0.0; };
-    auto params = [](const Args& a) { return a.size() > 3 && a[3].isTable() ? a[3].table() : nullptr; };
-    m->set("arc", engine::fn([=](const Args& a) -> Value {
-             auto l = arc(a.empty() ? nullptr : asGroup(a[0]), n(a, 1), n(a, 2), params(a));
-             return l ? Value(ObjRef(l)) : Value();
-           }));
-    m->set("polyArc", engine::fn([=](const Args& a) -> Value {
-             auto p = polyArc(a.empty() ? nullptr : asGroup(a[0]), n(a, 1), n(a, 2), params(a));
-             return p ? Value(ObjRef(p)) : Value();
-           }));
+    // No line or polygon made: nil.
+    bind::add(m, {{"arc", bind::fn(arc)}, {"polyArc", bind::fn(polyArc)}});
     return m;
   }();
   return t;

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/loadMIRN.h"
 
@@ -72,15 +73,16 @@ GroupRef quickLayers(const GroupRef& parent, const std::vector<Value>& layers) {
   }
   std::weak_ptr<engine::DisplayObject> weak = obj;
   auto self = [weak] { return std::dynamic_pointer_cast<engine::Group>(weak.lock()); };
-  obj->set("destroy", engine::fn([self](const Args&) { destroy(self()); }));
-  obj->set("purge", engine::fn([self](const Args& a) {
-             // Called as a method or as a plain function: skip a leading layer object.
-             size_t i = !a.empty() && a[0].isObject() ? 1 : 0;
-             std::optional<std::string> name;
-             if (i < a.size() && !a[i].isNil()) name = a[i].toString();
-             bool recursive = !(i + 1 < a.size() && a[i + 1].isBool() && !a[i + 1].asBool());
-             purge(self(), name, recursive);
-           }));
+  // purge(name, recursive): no name purges the whole hierarchy; only false turns recursive off.
+  engine::FnRef purgeByName = bind::fn(
+      [self](const std::optional<std::string>& name, bool recursive) { purge(self(), name, recursive); }, true);
+  bind::add(obj, {
+      {"destroy", bind::fn([self] { destroy(self()); })},
+      // Called as a method or as a plain function: a leading object is skipped.
+      {"purge", engine::fn([purgeByName](const Args& a) {
+         return purgeByName->call(!a.empty() && a[0].isObject() ? Args(a.begin() + 1, a.end()) : a);
+       })},
+  });
   return obj;
 }
 
@@ -119,11 +121,11 @@ void destroy(const GroupRef& layers) {
 TableRef layersModuleTable() {
   static TableRef t = [] {
     auto m = Table::make();
-    m->set("quickLayers", engine::fn([](const Args& a) -> Value {
-             GroupRef parent = a.empty() ? nullptr : asGroup(a[0]);
-             std::vector<Value> rest(a.size() > 1 ? a.begin() + 1 : a.end(), a.end());
-             return Value(ObjRef(quickLayers(parent, rest)));
-           }));
+    // The parent group, then the layer entries. By name purge and destroy are methods of the
+    // layers group; C++ only: layer, the lookup of one layer by name.
+    bind::add(m, {{"quickLayers", bind::fn([](const GroupRef& parent, const Args& layers) {
+                     return Value(ObjRef(quickLayers(parent, layers)));
+                   })}});
     return m;
   }();
   return t;

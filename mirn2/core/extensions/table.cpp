@@ -47,10 +47,32 @@ bool writeText(const std::string& text, const std::string& fileName, Dir base, c
   return true;
 }
 
+// The JSON text of t for a file, saying what the text could not keep: texts that are not UTF-8
+// are written with U+FFFD for their bad bytes (a diagnostic); pairs whose key is neither text
+// nor number are left out (a diagnostic, and *lost set).
+std::string fileText(const Value& t, bool indent, const std::string& fileName, const char* what, bool* lost) {
+  engine::json::Changes changes;
+  std::string text = engine::json::encode(t, indent, &changes);
+  if (text.empty()) return text;
+  std::string where = std::string("table.") + what + ": '" + fileName + "': ";
+  if (changes.replacedTexts)
+    engine::logLine(where + std::to_string(changes.replacedTexts) +
+                    " text(s) not valid UTF-8, written with U+FFFD in place of the bad bytes");
+  if (changes.droppedKeys) {
+    engine::logLine(where + std::to_string(changes.droppedKeys) +
+                    " pair(s) left out: JSON keys are texts, and their keys are neither text nor number");
+    *lost = true;
+  }
+  return text;
+}
+
+// Writes what JSON can hold; false when the file was not written, or was written without
+// some of t's pairs.
 bool saveAs(const Value& t, const std::string& fileName, Dir base, bool indent, const char* what) {
-  std::string text = engine::json::encode(t, indent);
+  bool lost = false;
+  std::string text = fileText(t, indent, fileName, what, &lost);
   if (text.empty()) return false;
-  return writeText(text, fileName, base, what);
+  return writeText(text, fileName, base, what) && !lost;
 }
 
 // The substitution encoder's functions, when its module has loaded and it has a key.
@@ -88,7 +110,8 @@ Value load(const std::string& fileName, Dir base) {
 bool secure_save(const Value& t, const std::string& fileName, Dir base) {
   auto enc = encoder();
   if (!enc) return false;
-  std::string text = engine::json::encode(t, false);
+  bool lost = false;
+  std::string text = fileText(t, false, fileName, "secure_save", &lost);
   if (text.empty()) return false;
   Value coded = enc->encode.call({Value(text)});
   if (!coded.isString()) return false;
@@ -96,7 +119,7 @@ bool secure_save(const Value& t, const std::string& fileName, Dir base) {
     engine::logLine("table.secure_save: the encoding key is not one-to-one; '" + fileName + "' is left as it was");
     return false;
   }
-  return writeText(coded.asString(), fileName, base, "secure_save");
+  return writeText(coded.asString(), fileName, base, "secure_save") && !lost;
 }
 
 Value secure_load(const std::string& fileName, Dir base, const Value&) {

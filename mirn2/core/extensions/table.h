@@ -22,7 +22,10 @@ using engine::Value;
 
 // ---- JSON table files ----
 // Writes the JSON text of t (atomically: a failed write keeps the earlier file). False when
-// the name gives no path, climbs out of its folder, t cannot be encoded, or the write fails.
+// the name gives no path, climbs out of its folder, t cannot be encoded, or the write fails;
+// false too (with a diagnostic) when the file was written without pairs whose key is neither
+// text nor number, which JSON cannot hold. A text that is not UTF-8 is written with U+FFFD
+// for its bad bytes, with a diagnostic.
 bool save(const Value& t, const std::string& fileName, Dir base = Dir::Documents);
 bool prettySave(const Value& t, const std::string& fileName, Dir base = Dir::Documents);
 bool stripSave(const Value& t, const std::string& fileName, Dir base = Dir::Documents);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::timer {
@@ -108,21 +109,14 @@ namespace {
 Value handleValue(const TimerRef& t) { return t ? Value(handleOf(t)) : Value(); }
 
 const bool byName = [] {
-  auto lib = library("timer");
-  lib->set("performWithDelay", engine::fn([](const engine::Args& a) {
-             Value n = engine::arg(a, 2);
-             TimerRef t = current().start(engine::arg(a, 0).asNumber(0), engine::arg(a, 1), n.isNil() ? 1 : n.asInt(1));
-             return handleValue(t);
-           }));
-  lib->set("pause", engine::fn([](const engine::Args& a) {
-             return onHandle(engine::arg(a, 0), [](const TimerRef& t) { return pause(t); }, true);
-           }));
-  lib->set("resume", engine::fn([](const engine::Args& a) {
-             return onHandle(engine::arg(a, 0), [](const TimerRef& t) { return resume(t); }, false);
-           }));
-  lib->set("cancel", engine::fn([](const engine::Args& a) {
-             return onHandle(engine::arg(a, 0), [](const TimerRef& t) { return cancel(t); }, false);
-           }));
+  bind::add(library("timer"), {
+      {"performWithDelay", bind::fn([](double delayMs, const Value& listener, int iterations) {
+         return handleValue(current().start(delayMs, listener, iterations));
+       }, kOnce)},
+      {"pause", bind::fn([](const Value& h) { return onHandle(h, [](const TimerRef& t) { return pause(t); }, true); })},
+      {"resume", bind::fn([](const Value& h) { return onHandle(h, [](const TimerRef& t) { return resume(t); }, false); })},
+      {"cancel", bind::fn([](const Value& h) { return onHandle(h, [](const TimerRef& t) { return cancel(t); }, false); })},
+  });
   return true;
 }();
 }  // namespace

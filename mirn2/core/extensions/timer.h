@@ -12,8 +12,9 @@ namespace mirn::timer {
 
 // Calls listener (a function, or a table or object with a `timer` field) with the timer event
 // after delayMs, iterations times (0 or less: for ever). nullptr for a listener of another kind.
-engine::TimerRef performWithDelay(double delayMs, const engine::Value& listener, int iterations = 1);
-engine::TimerRef performWithDelay(double delayMs, std::function<void()> fn, int iterations = 1);
+inline constexpr int kOnce = 1;  // the iterations when none are given
+engine::TimerRef performWithDelay(double delayMs, const engine::Value& listener, int iterations = kOnce);
+engine::TimerRef performWithDelay(double delayMs, std::function<void()> fn, int iterations = kOnce);
 // The time that was left, or -1 for a timer that was not pending.
 double pause(const engine::TimerRef& t);
 double resume(const engine::TimerRef& t);

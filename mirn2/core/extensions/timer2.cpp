@@ -6,6 +6,7 @@
 
 #include "engine/core/events.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/timer.h"
 #include "mirn2/loadMIRN.h"
 
@@ -154,8 +155,7 @@ const Tagged* find(const TimerRef& t) {
 namespace {
 // The by-name forms: an id is a handle (that timer, and those tagged with it) or a tag; none
 // means every listed timer that is not excluded. A handle's form answers the time left.
-Value byId(const Args& a, double (*platform)(const TimerRef&), bool dropAlways) {
-  Value id = engine::arg(a, 0);
+Value byId(const Value& id, double (*platform)(const TimerRef&), bool dropAlways) {
   if (id.isNil()) {
     walk(notExcluded, platform, dropAlways);
     return Value();
@@ -176,14 +176,16 @@ Value listValue() {
 
 TableRef installByName() {
   TableRef lib = library("timer");
-  lib->set("performWithDelay", engine::fn([](const Args& a) {
-             TimerRef t = startWith(engine::arg(a, 0).asNumber(0), engine::arg(a, 1), a.size() > 2 ? &a[2] : nullptr,
-                                    a.size() > 2 ? a.size() - 2 : 0);
-             return t ? Value(timer::handleOf(t)) : Value();
-           }));
-  lib->set("pause", engine::fn([](const Args& a) { return byId(a, platformPause, false); }));
-  lib->set("resume", engine::fn([](const Args& a) { return byId(a, platformResume, false); }));
-  lib->set("cancel", engine::fn([](const Args& a) { return byId(a, platformCancel, true); }));
+  bind::add(lib, {
+      // After the listener, the extra arguments as they came (iterations, tag, exclude by kind).
+      {"performWithDelay", bind::fn([](double delayMs, const Value& listener, const Args& extra) {
+         TimerRef t = startWith(delayMs, listener, extra.data(), extra.size());
+         return t ? Value(timer::handleOf(t)) : Value();
+       })},
+      {"pause", bind::fn([](const Value& id) { return byId(id, platformPause, false); })},
+      {"resume", bind::fn([](const Value& id) { return byId(id, platformResume, false); })},
+      {"cancel", bind::fn([](const Value& id) { return byId(id, platformCancel, true); })},
+  });
   lib->rawSet(Value("timer2timers"), Value());
   lib->ensureHooks().index = engine::fn([](const Args& a) {
     return engine::arg(a, 1) == Value("timer2timers") ? listValue() : Value();

@@ -4,6 +4,7 @@
 
 #include "engine/ui/easing.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::transition {
@@ -73,15 +74,13 @@ engine::TransitionRef color(const ObjRef& obj, const TableRef& params) {
 
 static const bool reg = engine::registerModule("mirn2/core/extensions/transition", [] {
   TableRef lib = library("transition");
-  lib->set("color", engine::fn([](const Args& a) -> Value {
-             ObjRef o = !a.empty() && a[0].isObject() ? a[0].obj() : nullptr;
-             TableRef p = a.size() > 1 && a[1].isTable() ? a[1].table() : nullptr;
-             // The handle of the by-name form is the table the tween runs on: the tween
-             // functions that take a target (cancel, pause, resume) reach this tween alone.
-             TableRef proxy;
-             if (!start(o, p, proxy)) return Value();
-             return Value(proxy);
-           }));
+  // The handle of the by-name form is the table the tween runs on: the tween functions that
+  // take a target (cancel, pause, resume) reach this tween alone. Nothing started: nil.
+  bind::add(lib, {{"color", bind::fn([](const ObjRef& o, const TableRef& p) -> Value {
+                     TableRef proxy;
+                     if (!start(o, p, proxy)) return Value();
+                     return Value(proxy);
+                   })}});
   return Value(lib);
 });
 

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "engine/ui/transition.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/string.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/interfaces/buttons.h"
@@ -18,8 +19,6 @@
 
 namespace mirn::ifc {
 
-using engine::Args;
-using engine::arg;
 using engine::ObjRef;
 using engine::Table;
 using engine::Value;
@@ -77,7 +76,7 @@ std::string baseBlock(const TableRef& base) {
     else if (v.isBool() || v.isNumber()) text = v.toString();
     else if (auto t = v.table()) {
       text = "{ ";
-      for (int i = 1; i <= t->length(); ++i) {
+      for (int i = 1; i <= static_cast<int>(t->length()); ++i) {
         double n = 0;
         Value e = t->get(i);
         if (e.isNumber()) n = e.asNumber();
@@ -334,16 +333,18 @@ void positionButtons(const std::vector<GroupRef>& buttons, double tween, const T
 namespace {
 Value buttonUtilsTable() {
   auto t = Table::make();
-  t->set("generateButtonPresets", engine::fn([](const Args& a) {
-           return generateButtonPresets(arg(a, 0).table(), arg(a, 1).truthy());
-         }));
-  t->set("loadButtonPresets", engine::fn([](const Args& a) { return loadButtonPresets(arg(a, 0).toString()); }));
-  t->set("positionButtons", engine::fn([](const Args& a) {
-           std::vector<GroupRef> bs;
-           if (auto list = arg(a, 0).table())
-             for (int i = 1; i <= list->length(); ++i) bs.push_back(asGroup(list->get(i)));
-           positionButtons(bs, arg(a, 1).isNumber() ? arg(a, 1).asNumber() : -1, arg(a, 2).table());
-         }));
+  bind::add(t, {
+      {"generateButtonPresets", bind::fn(generateButtonPresets)},
+      // The file is a text as the script layer prints any value (nil: "nil").
+      {"loadButtonPresets", bind::fn([](const Value& file) { return loadButtonPresets(file.toString()); })},
+      // A list of buttons; the spacing is taken only as a number.
+      {"positionButtons", bind::fn([](const TableRef& list, bind::NumberOnly tween, const TableRef& params) {
+         std::vector<GroupRef> bs;
+         if (list)
+           for (const Value& b : list->listPart()) bs.push_back(asGroup(b));
+         positionButtons(bs, *tween, params);
+       }, bind::NumberOnly(kEvenGaps), TableRef())},
+  });
   return Value(t);
 }
 const bool reg = engine::registerModule("mirn2/core/interfaces/button_utils", buttonUtilsTable);

@@ -32,6 +32,7 @@ bool loadButtonPresets(const std::string& file);
 // One row across the screen: gap = floor((fullw - n * bw) / (n + 1)) unless tween is given (a
 // negative tween means "compute it"); with params the buttons move there animated (time 500,
 // out-back, unless given; the caller's record keeps the keys written into it).
-void positionButtons(const std::vector<GroupRef>& buttons, double tween = -1, const TableRef& params = nullptr);
+inline constexpr double kEvenGaps = -1;  // the gaps computed
+void positionButtons(const std::vector<GroupRef>& buttons, double tween = kEvenGaps, const TableRef& params = nullptr);
 
 }  // namespace mirn::ifc

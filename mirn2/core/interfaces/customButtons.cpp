@@ -7,6 +7,7 @@
 #include "engine/core/modules.h"
 #include "engine/ui/scene.h"
 #include "engine/platform/url.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/variables.h"
@@ -166,18 +167,17 @@ GroupRef presetRateButton(const GroupRef& parent, const Value& presetName, const
 namespace customButtons {
 
 void attach(const TableRef& lib) {
-  using Builder = GroupRef (*)(const GroupRef&, const Value&, const Value&, const Value&, const Value&, const Value&,
-                               const Value&, const Value&, const TableRef&);
-  const std::pair<const char*, Builder> builders[] = {
-      {"presetNavButton", presetNavButton},     {"presetBackButton", presetBackButton},
-      {"presetAudioButton", presetAudioButton}, {"presetEventButton", presetEventButton},
-      {"presetShareButton", presetShareButton}, {"presetBuyButton", presetBuyButton},
-      {"presetURLButton", presetURLButton},     {"presetRateButton", presetRateButton}};
-  for (auto [name, b] : builders)
-    lib->set(name, engine::fn([b = b](const Args& a) -> Value {
-               return Value(ObjRef(b(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6),
-                                     arg(a, 7), arg(a, 8), arg(a, 9).table())));
-             }));
+  // Called on the library's table: the first argument is that table.
+  bind::add(lib, {
+      {"presetNavButton", bind::onTable(presetNavButton)},
+      {"presetBackButton", bind::onTable(presetBackButton)},
+      {"presetAudioButton", bind::onTable(presetAudioButton)},
+      {"presetEventButton", bind::onTable(presetEventButton)},
+      {"presetShareButton", bind::onTable(presetShareButton)},
+      {"presetBuyButton", bind::onTable(presetBuyButton)},
+      {"presetURLButton", bind::onTable(presetURLButton)},
+      {"presetRateButton", bind::onTable(presetRateButton)},
+  });
 }
 
 }  // namespace customButtons
@@ -185,9 +185,10 @@ void attach(const TableRef& lib) {
 namespace {
 const bool reg = engine::registerModule("mirn2/core/interfaces/customButtons", [] {
   auto t = Table::make();
-  t->set("attach", engine::fn([](const Args& a) {
-           if (auto lib = arg(a, 0).table()) customButtons::attach(lib);
-         }));
+  // Something that is not a table gets nothing.
+  bind::add(t, {{"attach", bind::fn([](const TableRef& lib) {
+                   if (lib) customButtons::attach(lib);
+                 })}});
   return Value(t);
 });
 }  // namespace

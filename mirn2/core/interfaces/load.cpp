@@ -3,6 +3,7 @@
 #include "mirn2/core/interfaces/load.h"
 
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/display.h"
 #include "mirn2/loadMIRN.h"
 
@@ -35,9 +36,8 @@ Value build() {
   std::string err;
   engine::require(kDefaultPresets, &ok, &err);
   if (!ok) throw std::runtime_error(err);
-  ifc->set("isInBounds", engine::fn([](const engine::Args& a) {
-             return mirn::display::pointInRect(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value());
-           }));
+  // A point (a table or an object with x and y) and the object whose bounds it is tested against.
+  bind::add(ifc, {{"isInBounds", bind::fn(static_cast<bool (*)(const Value&, const Value&)>(mirn::display::pointInRect))}});
   return Value(ifc);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/interfaces/buttons.h"
@@ -15,8 +16,6 @@
 
 namespace mirn::ifc {
 
-using engine::Args;
-using engine::arg;
 using engine::ObjRef;
 using engine::Table;
 
@@ -95,27 +94,12 @@ GroupRef makeKnob(const GroupRef& parent, const GroupRef& track, const TableRef&
 }
 
 void attachSliderMethods(const GroupRef& track) {
-  std::weak_ptr<engine::Group> weak = track;
-  auto self = [weak](const Args& a) -> std::pair<GroupRef, Args> {
-    auto s = weak.lock();
-    if (!s || !s->isValid()) return {nullptr, a};
-    if (!a.empty() && a[0].isObject() && a[0].obj() == s) return {s, Args(a.begin() + 1, a.end())};
-    return {s, a};
-  };
-  track->set("getValue", engine::fn([self](const Args& a) -> Value {
-               auto [s, rest] = self(a);
-               return s ? Value(getValue(s)) : Value();
-             }));
-  track->set("setValue", engine::fn([self](const Args& a) {
-               auto [s, rest] = self(a);
-               if (s) setValue(s, arg(rest, 0));
-             }));
-  track->set("disable", engine::fn([self](const Args& a) {
-               if (auto s = self(a).first) disableSlider(s);
-             }));
-  track->set("enable", engine::fn([self](const Args& a) {
-               if (auto s = self(a).first) enableSlider(s);
-             }));
+  bind::add(track, {
+      {"getValue", bind::method(track, bind::fn(getValue))},
+      {"setValue", bind::method(track, bind::fn(setValue))},
+      {"disable", bind::method(track, bind::fn(disableSlider))},
+      {"enable", bind::method(track, bind::fn(enableSlider))},
+  });
   track->set("_slider", true);
 }
 
@@ -207,7 +191,7 @@ GroupRef presetTableRoller(const GroupRef& parent, const Value& presetName, cons
                            const TableRef& overrideParams) {
   auto rec = record(presetName, "push", x, y, w, h);
   rec->set("labelText", srcTable ? srcTable->get(1) : Value());
-  rec->set("onRelease", Value(engine::fn([](const Args& a) { return tableRoller_CB(arg(a, 0).table()); })));
+  rec->set("onRelease", Value(bind::fn(tableRoller_CB)));
   copyOver(rec, overrideParams);
   auto b = newButton(parent, rec);
   prep_tableRoller(b, srcTable, onRelease, b->get("_underBarSwap").truthy());
@@ -218,7 +202,7 @@ GroupRef presetTable2TableRoller(const GroupRef& parent, const Value& presetName
                                  const Value& w, const Value& h, const TableRef& srcTable, const TableRef& dstTable,
                                  const Value& entryName, const Value& onRelease, const TableRef& overrideParams) {
   auto rec = record(presetName, "push", x, y, w, h);
-  rec->set("onRelease", Value(engine::fn([](const Args& a) { return table2TableRoller_CB(arg(a, 0).table()); })));
+  rec->set("onRelease", Value(bind::fn(table2TableRoller_CB)));
   copyOver(rec, overrideParams);
   auto b = newButton(parent, rec);
   prep_table2TableRoller(b, dstTable, entryName, srcTable, onRelease);
@@ -230,7 +214,7 @@ GroupRef presetTableToggler(const GroupRef& parent, const Value& presetName, con
                             const Value& entryName, const Value& onToggle, const TableRef& overrideParams) {
   auto rec = record(presetName, "toggle", x, y, w, h);
   rec->set("labelText", labelText);
-  rec->set("onEvent", Value(engine::fn([](const Args& a) { return tableToggler_CB(arg(a, 0).table()); })));
+  rec->set("onEvent", Value(bind::fn(tableToggler_CB)));
   copyOver(rec, overrideParams);
   auto b = newButton(parent, rec);
   prep_tableToggler(b, dstTable, entryName, onToggle);
@@ -240,7 +224,7 @@ GroupRef presetTableToggler(const GroupRef& parent, const Value& presetName, con
 Slider presetSlider2Table(const GroupRef& parent, const Value& presetName, const Value& x, const Value& y,
                           const Value& w, const Value& h, const TableRef& dstTable, const Value& entryName,
                           const Value& onEvent, const Value& onRelease, const TableRef& overrideParams) {
-  Value cb = Value(engine::fn([](const Args& a) { return horizSlider2Table_CB(arg(a, 0).table()); }));
+  Value cb = Value(bind::fn(horizSlider2Table_CB));
   Slider s = presetSlider(parent, presetName, x, y, w, h, cb, Value(), overrideParams);
   if (s.track) prep_horizSlider2Table(s.track, dstTable, entryName, onRelease.isNil() ? onEvent : onRelease);
   return s;
@@ -413,64 +397,45 @@ Value sliderPair(const Slider& s) {
   if (!s.track) return Value();
   return Value(Table::list({Value(ObjRef(s.track)), Value(ObjRef(s.knob))}));
 }
+// A slider builder whose result is {track, knob} (nil when no slider was made).
+template <class... P>
+std::function<Value(P...)> givingPair(Slider (*build)(P...)) {
+  return [build](P... p) { return sliderPair(build(p...)); };
+}
 }  // namespace
 
 void attachSliderBuilders(const TableRef& m) {
-  // Called on the library: a[0] is the table; a slider's builders give {track, knob}.
-  m->set("presetSlider", engine::fn([](const Args& a) {
-           return sliderPair(presetSlider(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6),
-                                          arg(a, 7), arg(a, 8), arg(a, 9).table()));
-         }));
-  m->set("quickHorizSlider", engine::fn([](const Args& a) {
-           return sliderPair(quickHorizSlider(asGroup(arg(a, 1)), arg(a, 2).asNumber(), arg(a, 3).asNumber(),
-                                              arg(a, 4).asNumber(), arg(a, 5).asNumber(), arg(a, 6).toString(),
-                                              arg(a, 7), arg(a, 8), arg(a, 9).toString(), arg(a, 10).asNumber(),
-                                              arg(a, 11).asNumber()));
-         }));
-  m->set("presetTableRoller", engine::fn([](const Args& a) -> Value {
-           return Value(ObjRef(presetTableRoller(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5),
-                                                 arg(a, 6), arg(a, 7).table(), arg(a, 8), arg(a, 9).table())));
-         }));
-  m->set("presetTable2TableRoller", engine::fn([](const Args& a) -> Value {
-           return Value(ObjRef(presetTable2TableRoller(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4),
-                                                       arg(a, 5), arg(a, 6), arg(a, 7).table(), arg(a, 8).table(),
-                                                       arg(a, 9), arg(a, 10), arg(a, 11).table())));
-         }));
-  m->set("presetTableToggler", engine::fn([](const Args& a) -> Value {
-           return Value(ObjRef(presetTableToggler(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5),
-                                                  arg(a, 6), arg(a, 7), arg(a, 8).table(), arg(a, 9), arg(a, 10),
-                                                  arg(a, 11).table())));
-         }));
-  m->set("presetSlider2Table", engine::fn([](const Args& a) {
-           return sliderPair(presetSlider2Table(asGroup(arg(a, 1)), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5),
-                                                arg(a, 6), arg(a, 7).table(), arg(a, 8), arg(a, 9), arg(a, 10),
-                                                arg(a, 11).table()));
-         }));
+  // Called on the library: the first argument is the table.
+  bind::add(m, {
+      {"presetSlider", bind::onTable(givingPair(presetSlider))},
+      // The image bases are texts as the script layer prints any value (nil: "nil").
+      {"quickHorizSlider", bind::onTable([](const GroupRef& parent, double x, double y, double w, double h,
+                                            const Value& imageBase, const Value& onEvent, const Value& onRelease,
+                                            const Value& knobImgBase, double kw, double kh) {
+         return sliderPair(quickHorizSlider(parent, x, y, w, h, imageBase.toString(), onEvent, onRelease,
+                                            knobImgBase.toString(), kw, kh));
+       })},
+      {"presetTableRoller", bind::onTable(presetTableRoller)},
+      {"presetTable2TableRoller", bind::onTable(presetTable2TableRoller)},
+      {"presetTableToggler", bind::onTable(presetTableToggler)},
+      {"presetSlider2Table", bind::onTable(givingPair(presetSlider2Table))},
+  });
 }
 
 namespace {
 // The callbacks take the event; the preparers are plain functions of the button.
 Value sbcTable() {
   auto t = Table::make();
-  auto ev = [](Value (*f)(const TableRef&)) {
-    return Value(engine::fn([f](const Args& a) { return f(arg(a, 0).table()); }));
-  };
-  t->set("tableRoller_CB", ev(tableRoller_CB));
-  t->set("table2TableRoller_CB", ev(table2TableRoller_CB));
-  t->set("tableToggler_CB", ev(tableToggler_CB));
-  t->set("horizSlider2Table_CB", ev(horizSlider2Table_CB));
-  t->set("prep_tableRoller", engine::fn([](const Args& a) {
-           prep_tableRoller(asGroup(arg(a, 0)), arg(a, 1).table(), arg(a, 2), arg(a, 3).truthy());
-         }));
-  t->set("prep_table2TableRoller", engine::fn([](const Args& a) {
-           prep_table2TableRoller(asGroup(arg(a, 0)), arg(a, 1).table(), arg(a, 2), arg(a, 3).table(), arg(a, 4));
-         }));
-  t->set("prep_tableToggler", engine::fn([](const Args& a) {
-           prep_tableToggler(asGroup(arg(a, 0)), arg(a, 1).table(), arg(a, 2), arg(a, 3));
-         }));
-  t->set("prep_horizSlider2Table", engine::fn([](const Args& a) {
-           prep_horizSlider2Table(asGroup(arg(a, 0)), arg(a, 1).table(), arg(a, 2), arg(a, 3));
-         }));
+  bind::add(t, {
+      {"tableRoller_CB", bind::fn(tableRoller_CB)},
+      {"table2TableRoller_CB", bind::fn(table2TableRoller_CB)},
+      {"tableToggler_CB", bind::fn(tableToggler_CB)},
+      {"horizSlider2Table_CB", bind::fn(horizSlider2Table_CB)},
+      {"prep_tableRoller", bind::fn(prep_tableRoller)},
+      {"prep_table2TableRoller", bind::fn(prep_table2TableRoller)},
+      {"prep_tableToggler", bind::fn(prep_tableToggler)},
+      {"prep_horizSlider2Table", bind::fn(prep_horizSlider2Table)},
+  });
   return Value(t);
 }
 const bool reg = engine::registerModule("mirn2/core/interfaces/sbc", sbcTable);

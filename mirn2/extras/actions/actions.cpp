@@ -45,15 +45,14 @@ double foldTurn(double d) {
   return t - 180;
 }
 
-engine::ObjRef objArg(const engine::Args& a, size_t i) {
-  Value v = engine::arg(a, i);
-  return v.isObject() ? v.obj() : nullptr;
-}
-
 double numOr(const TableRef& p, const char* key, double def) {
   if (!p) return def;
   Value v = p->get(key);
   return v.isNumber() ? v.asNumber() : def;
+}
+
+engine::FnRef byField(void (*f)(const engine::ObjRef&, double), const char* key, double def) {
+  return bind::fn([f, key, def](const engine::ObjRef& obj, const TableRef& p) { f(obj, numOr(p, key, def)); });
 }
 
 }  // namespace mirn::actions

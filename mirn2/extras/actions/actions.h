@@ -5,6 +5,7 @@
 
 #include "engine/display/display.h"
 #include "engine/core/value.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/math2d.h"
 
 namespace mirn::actions {
@@ -23,8 +24,13 @@ double angleTo(const engine::DisplayObject& obj, math2d::Vec2 p);
 // A turn folded into [-180, 180): floor(d + 0.5) taken modulo 360 with a non-negative remainder.
 double foldTurn(double d);
 
-// The table forms: the object argument, a number field or a default.
-engine::ObjRef objArg(const engine::Args& a, size_t i = 0);
+// The table forms: a number field or a default; a flag of a table that may be missing.
 double numOr(const engine::TableRef& p, const char* key, double def);
+inline bool flagOr(const engine::TableRef& p, const char* key) { return p && p->flag(key); }
+
+// By name an action is called with the object and a table of its parameters. This makes the
+// by-name face of a typed action of the object and one number, read from the table's field
+// `key` (def when missing or not a number).
+engine::FnRef byField(void (*f)(const engine::ObjRef&, double), const char* key, double def);
 
 }  // namespace mirn::actions

@@ -60,7 +60,7 @@ void face(const engine::ObjRef& obj, const TableRef& params) {
 
 namespace {
 const bool reg = registerAction("mirn2/extras/actions/face", "face", [] {
-  return Value(engine::fn([](const Args& a) { face(objArg(a), engine::arg(a, 1).table()); }));
+  return Value(bind::fn(static_cast<void (*)(const engine::ObjRef&, const TableRef&)>(face)));
 });
 }  // namespace
 

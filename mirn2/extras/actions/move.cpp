@@ -75,15 +75,15 @@ size_t forwardClocks() { return C().last.size(); }
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("forward", engine::fn([](const Args& a) {
-           forward(objArg(a), {.rate = numOr(engine::arg(a, 1).table(), "rate", 100)});
-         }));
-  t->set("at", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 1).table();
-           at(objArg(a), {.x = numOr(p, "x", 0), .y = numOr(p, "y", 0), .perFrame = p && p->flag("perFrame")});
-         }));
-  t->set("limit", engine::fn([] {}));
-  t->set("limitr", engine::fn([] {}));
+  bind::add(t, {
+      {"forward", byField([](const engine::ObjRef& o, double rate) { forward(o, {.rate = rate}); }, "rate", 100)},
+      {"at", bind::fn([](const engine::ObjRef& o, const TableRef& p) {
+         at(o, {.x = numOr(p, "x", 0), .y = numOr(p, "y", 0), .perFrame = flagOr(p, "perFrame")});
+       })},
+      {"limit", bind::fn(limit)},
+      {"limitr", bind::fn(limitr)},
+      // C++ only: forwardClocks, a count for tests.
+  });
   return t;
 }
 

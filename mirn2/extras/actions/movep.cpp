@@ -112,44 +112,43 @@ void impulseForward(const ObjRef& obj, double mag, bool ignoreMass) {
   physics::applyLinearImpulse(obj, v.x * k, v.y * k, obj->x(), obj->y());
 }
 
-namespace {
-Toward towardFrom(const TableRef& p) {
-  Toward t;
-  if (!p) return t;
-  if (Value a = p->get("angle"); a.isNumber()) t.angle = a.asNumber();
-  t.target = p->get("target");
-  t.rate = numOr(p, "rate", 100);
-  t.ignoreMass = p->flag("ignoreMass");
-  return t;
-}
-}  // namespace
+}  // namespace mirn::actions::movep
+
+// A direction by name: a table with angle (a number), target, rate and ignoreMass.
+template <>
+struct mirn::bind::Read<mirn::actions::movep::Toward> {
+  static mirn::actions::movep::Toward get(const engine::Value& v, const mirn::actions::movep::Toward&) {
+    mirn::actions::movep::Toward t;
+    const engine::TableRef& p = v.table();
+    if (!p) return t;
+    if (engine::Value a = p->get("angle"); a.isNumber()) t.angle = a.asNumber();
+    t.target = p->get("target");
+    t.rate = mirn::actions::numOr(p, "rate", mirn::actions::movep::kRate);
+    t.ignoreMass = p->flag("ignoreMass");
+    return t;
+  }
+};
+
+namespace mirn::actions::movep {
 
 TableRef moduleTable() {
   auto t = Table::make();
-  // Each entry reads one number param (name, default) and calls the typed function.
-  struct One {
-    const char* name;
-    const char* param;
-    double def;
-    void (*f)(const ObjRef&, double);
-  };
-  for (const One& e : {One{"dampVert", "damping", 1, [](const ObjRef& o, double v) { dampVert(o, v); }},
-                       One{"dampHoriz", "damping", 1, [](const ObjRef& o, double v) { dampHoriz(o, v); }},
-                       One{"dampDown", "damping", 1, [](const ObjRef& o, double v) { dampDown(o, v); }},
-                       One{"limitV", "rate", 100, [](const ObjRef& o, double v) { limitV(o, v); }},
-                       One{"limitAV", "rate", 180, [](const ObjRef& o, double v) { limitAV(o, v); }},
-                       One{"forward", "rate", 100, [](const ObjRef& o, double v) { forward(o, v); }}})
-    t->set(e.name, engine::fn([e](const Args& a) { e.f(objArg(a), numOr(engine::arg(a, 1).table(), e.param, e.def)); }));
-  t->set("toward", engine::fn([](const Args& a) { toward(objArg(a), towardFrom(engine::arg(a, 1).table())); }));
-  t->set("thrustToward", engine::fn([](const Args& a) { thrustToward(objArg(a), towardFrom(engine::arg(a, 1).table())); }));
-  t->set("thrustForward", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 1).table();
-           thrustForward(objArg(a), numOr(p, "rate", 100), p && p->flag("ignoreMass"));
-         }));
-  t->set("impulseForward", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 1).table();
-           impulseForward(objArg(a), numOr(p, "mag", 1), p && p->flag("ignoreMass"));
-         }));
+  bind::add(t, {
+      {"dampVert", byField(dampVert, "damping", kDamping)},
+      {"dampHoriz", byField(dampHoriz, "damping", kDamping)},
+      {"dampDown", byField(dampDown, "damping", kDamping)},
+      {"limitV", byField(limitV, "rate", kRate)},
+      {"limitAV", byField(limitAV, "rate", kTurnRate)},
+      {"forward", byField(forward, "rate", kRate)},
+      {"toward", bind::fn(toward)},
+      {"thrustToward", bind::fn(thrustToward)},
+      {"thrustForward", bind::fn([](const ObjRef& o, const TableRef& p) {
+         thrustForward(o, numOr(p, "rate", kRate), flagOr(p, "ignoreMass"));
+       })},
+      {"impulseForward", bind::fn([](const ObjRef& o, const TableRef& p) {
+         impulseForward(o, numOr(p, "mag", kImpulse), flagOr(p, "ignoreMass"));
+       })},
+  });
   return t;
 }
 

@@ -57,10 +57,13 @@ void circWrap(const ObjRef& obj, math2d::Vec2 centre, double radius) {
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("rectWrap", engine::fn([](const Args& a) { rectWrap(objArg(a), objArg(a, 1)); }));
-  t->set("circWrap", engine::fn([](const Args& a) {
-           circWrap(objArg(a), positionOf(engine::arg(a, 1)), engine::arg(a, 2).asNumber());
-         }));
+  bind::add(t, {
+      {"rectWrap", bind::fn(rectWrap)},
+      // The centre is a display object or a table with x and y.
+      {"circWrap", bind::fn([](const engine::ObjRef& o, const Value& centre, double radius) {
+         circWrap(o, positionOf(centre), radius);
+       })},
+  });
   return t;
 }
 

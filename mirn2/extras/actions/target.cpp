@@ -147,50 +147,53 @@ void drawDebugAngleDistanceLabel(const ObjRef& obj, const DebugParams& p) {
   label(obj, p, "< a:" + engine::numberToText(a) + ", d:" + engine::numberToText(d) + " >");
 }
 
+}  // namespace mirn::actions::target
+
+// Debug drawing parameters by name: a table with parent (a group), xOffset and yOffset.
+template <>
+struct mirn::bind::Read<mirn::actions::target::DebugParams> {
+  static mirn::actions::target::DebugParams get(const engine::Value& v, const mirn::actions::target::DebugParams&) {
+    mirn::actions::target::DebugParams d;
+    const engine::TableRef& p = v.table();
+    if (!p) return d;
+    d.parent = mirn::display::asGroup(p->get("parent"));
+    d.xOffset = mirn::actions::numOr(p, "xOffset", 0);
+    d.yOffset = mirn::actions::numOr(p, "yOffset", 0);
+    return d;
+  }
+};
+
+namespace mirn::actions::target {
+
+namespace {
+std::optional<double> maxDistOf(const TableRef& p) {
+  if (p && p->get("maxDist").isNumber()) return p->num("maxDist");
+  return std::nullopt;
+}
+}  // namespace
+
 TableRef moduleTable() {
   auto t = Table::make();
-  auto maxDistOf = [](const TableRef& p) -> std::optional<double> {
-    if (p && p->get("maxDist").isNumber()) return p->num("maxDist");
-    return std::nullopt;
-  };
-  auto debugOf = [](const TableRef& p) {
-    DebugParams d;
-    if (!p) return d;
-    d.parent = display::asGroup(p->get("parent"));
-    d.xOffset = numOr(p, "xOffset", 0);
-    d.yOffset = numOr(p, "yOffset", 0);
-    return d;
-  };
-  t->set("set", engine::fn([](const Args& a) { set(objArg(a), engine::arg(a, 1)); }));
-  t->set("get", engine::fn([](const Args& a) { return get(objArg(a)); }));
-  t->set("loseOnDestroyed", engine::fn([](const Args& a) { return loseOnDestroyed(objArg(a)); }));
-  t->set("loseAtMaxDistance", engine::fn([maxDistOf](const Args& a) {
-           return loseAtMaxDistance(objArg(a), maxDistOf(engine::arg(a, 1).table()));
-         }));
-  t->set("loseAtMinAlpha", engine::fn([](const Args& a) {
-           return loseAtMinAlpha(objArg(a), numOr(engine::arg(a, 1).table(), "alpha", 0.5));
-         }));
-  t->set("loseNotVisible", engine::fn([](const Args& a) { return loseNotVisible(objArg(a)); }));
-  // Without a valid obj or a targets table these give no result at all.
-  t->set("acquireNearest", engine::fn([maxDistOf](const Args& a) {
-           TableRef p = engine::arg(a, 1).table();
-           ObjRef o = objArg(a);
-           if (!live(o) || !p || !p->sub("targets")) return Value();
-           return Value(acquireNearest(o, p->sub("targets"), maxDistOf(p)));
-         }));
-  t->set("acquireRandom", engine::fn([](const Args& a) {
-           TableRef p = engine::arg(a, 1).table();
-           ObjRef o = objArg(a);
-           if (!live(o) || !p || !p->sub("targets")) return Value();
-           return Value(acquireRandom(o, p->sub("targets")));
-         }));
-  t->set("drawDebugLine", engine::fn([debugOf](const Args& a) { drawDebugLine(objArg(a), debugOf(engine::arg(a, 1).table())); }));
-  t->set("drawDebugDistanceLabel", engine::fn([debugOf](const Args& a) {
-           drawDebugDistanceLabel(objArg(a), debugOf(engine::arg(a, 1).table()));
-         }));
-  t->set("drawDebugAngleDistanceLabel", engine::fn([debugOf](const Args& a) {
-           drawDebugAngleDistanceLabel(objArg(a), debugOf(engine::arg(a, 1).table()));
-         }));
+  bind::add(t, {
+      {"set", bind::fn(set)},
+      {"get", bind::fn(get)},
+      {"loseOnDestroyed", bind::fn(loseOnDestroyed)},
+      {"loseAtMaxDistance", bind::fn([](const ObjRef& o, const TableRef& p) { return loseAtMaxDistance(o, maxDistOf(p)); })},
+      {"loseAtMinAlpha", bind::fn([](const ObjRef& o, const TableRef& p) { return loseAtMinAlpha(o, numOr(p, "alpha", kMinAlpha)); })},
+      {"loseNotVisible", bind::fn(loseNotVisible)},
+      // Without a valid obj or a targets table these give no result at all.
+      {"acquireNearest", bind::fn([](const ObjRef& o, const TableRef& p) -> Value {
+         if (!live(o) || !p || !p->sub("targets")) return Value();
+         return Value(acquireNearest(o, p->sub("targets"), maxDistOf(p)));
+       })},
+      {"acquireRandom", bind::fn([](const ObjRef& o, const TableRef& p) -> Value {
+         if (!live(o) || !p || !p->sub("targets")) return Value();
+         return Value(acquireRandom(o, p->sub("targets")));
+       })},
+      {"drawDebugLine", bind::fn(drawDebugLine)},
+      {"drawDebugDistanceLabel", bind::fn(drawDebugDistanceLabel)},
+      {"drawDebugAngleDistanceLabel", bind::fn(drawDebugAngleDistanceLabel)},
+  });
   return t;
 }
 

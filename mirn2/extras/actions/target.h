@@ -9,6 +9,9 @@
 
 namespace mirn::actions::target {
 
+// The alpha at or below which a target is lost, in both faces.
+inline constexpr double kMinAlpha = 0.5;
+
 // obj's `_target` becomes newTarget (nothing happens for an invalid obj).
 void set(const engine::ObjRef& obj, const engine::Value& newTarget);
 engine::Value get(const engine::ObjRef& obj);
@@ -17,7 +20,7 @@ engine::Value get(const engine::ObjRef& obj);
 // (an object that had none answers true and nothing changes).
 bool loseOnDestroyed(const engine::ObjRef& obj);                                // no longer a live object
 bool loseAtMaxDistance(const engine::ObjRef& obj, std::optional<double> maxDist);  // distance >= maxDist
-bool loseAtMinAlpha(const engine::ObjRef& obj, double alpha = 0.5);              // its alpha <= alpha
+bool loseAtMinAlpha(const engine::ObjRef& obj, double alpha = kMinAlpha);        // its alpha <= alpha
 bool loseNotVisible(const engine::ObjRef& obj);                                 // its visibility flag false
 
 // The nearest live candidate without `_targeter` within maxDist (ties: the later one; obj itself

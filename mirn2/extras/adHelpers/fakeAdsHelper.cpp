@@ -165,6 +165,14 @@ GroupRef banner() { return S().banner; }
 GroupRef interstitial() { return S().interstitial; }
 GroupRef rewarded() { return S().rewarded; }
 
+void reset() {
+  auto& s = S();
+  drop(s.banner);
+  drop(s.interstitial);
+  drop(s.rewarded);
+  s.topInset = engine::screen().safeTop;
+}
+
 TableRef moduleTable() {
   auto t = Table::make();
   t->set("showBanner", engine::fn([](const Args& a) {

@@ -32,6 +32,8 @@ void showRewarded(const std::string& provider, const Value& id, const Value& onS
 engine::GroupRef banner();
 engine::GroupRef interstitial();
 engine::GroupRef rewarded();
+// Removes the screens shown and reads the top inset again, as at the module's load (tests).
+void reset();
 
 TableRef moduleTable();
 

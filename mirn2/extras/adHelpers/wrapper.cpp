@@ -16,6 +16,17 @@ using engine::Table;
 
 namespace {
 bool gFakeAds = false;
+// Every wrapper made, for resetAll; they live as long as the process.
+std::vector<Wrapper*>& made() {
+  static std::vector<Wrapper*> w;
+  return w;
+}
+}  // namespace
+
+void resetAll() {
+  for (Wrapper* w : made()) w->reset();
+  setFakeAdsEnabled(false);
+  engine::ads::resetPlugins();
 }
 
 bool fakeAdsEnabled() { return gFakeAds; }
@@ -31,10 +42,12 @@ std::string traceText(const Value& v) { return v.isString() ? v.asString() : v.t
 Wrapper::Wrapper(std::string name, std::string provider, TableRef defaults)
     : name_(std::move(name)), provider_(std::move(provider)), defaults_(std::move(defaults)) {
   reset();
+  made().push_back(this);
 }
 
 void Wrapper::reset() {
   state_ = State::Unprepared;
+  if (auto t = members_.lock()) t->set("disableModule", Value());
   listeners_.clear();
   settings_ = Table::make();
   defaults_->each([&](const Value& k, const Value& v) { settings_->set(k, v); });
@@ -156,6 +169,7 @@ void Wrapper::showInterstitial(const Value& done, const std::vector<Value>& fake
 
 void Wrapper::addCommonMembers(const TableRef& t, std::function<void(bool, const TableRef&)> prepareFn) {
   std::weak_ptr<Table> weak = t;
+  members_ = t;
   t->set("prepare", engine::fn([this, weak, prepareFn](const Args& a) {
     prepareFn(arg(a, 0).truthy(), arg(a, 1).table());
     auto self = weak.lock();

@@ -71,7 +71,8 @@ class Wrapper {
 
   // The wrapper's one event function, given to the plugin.
   void onEvent(const TableRef& event);
-  // Resets everything (tests): unprepared, no listeners, default settings.
+  // Resets everything (tests): unprepared, no listeners, default settings, and no
+  // disableModule member on its by-name table.
   void reset();
 
  private:
@@ -82,7 +83,12 @@ class Wrapper {
   State state_ = State::Unprepared;
   std::map<std::string, Value> listeners_;
   Value eventFn_;
+  std::weak_ptr<engine::Table> members_;  // the by-name table addCommonMembers filled
 };
+
+// Puts the process back as before any wrapper was used (tests, which share one process): every
+// wrapper made so far reset, the fake-ad switch off, the ad plugins forgotten.
+void resetAll();
 
 // The text of an argument for the trace.
 std::string traceText(const Value& v);

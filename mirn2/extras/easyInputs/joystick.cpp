@@ -8,6 +8,7 @@
 #include "engine/core/modules.h"
 #include "engine/platform/system.h"
 #include "engine/ui/transition.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/display/extended.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/variables.h"
@@ -222,11 +223,7 @@ GroupRef create(const GroupRef& group, double x, double y, const TableRef& given
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("create", engine::fn([](const Args& a) {
-           Value g = engine::arg(a, 0);
-           auto group = g.isObject() ? std::dynamic_pointer_cast<engine::Group>(g.obj()) : nullptr;
-           return Value(create(group, engine::arg(a, 1).asNumber(), engine::arg(a, 2).asNumber(), engine::arg(a, 3).table()));
-         }));
+  bind::add(t, {{"create", bind::fn(create)}});
   return t;
 }
 

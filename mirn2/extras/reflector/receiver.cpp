@@ -7,6 +7,7 @@
 #include "engine/platform/lan.h"
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/reflector/shared.h"
 
@@ -98,13 +99,9 @@ bool connected() { return S().client && S().client->connected(); }
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("init", engine::fn([](const Args& a) {
-    std::vector<std::string> names;
-    if (auto l = arg(a, 0).table())
-      for (const Value& v : l->listPart()) names.push_back(v.toString());
-    init(names);
-  }));
-  t->set("getIP", engine::fn([] { getIP(); }));
+  // init's event names: the list part of a table, each as printed.
+  bind::add(t, {{"init", bind::fn(init)}, {"getIP", bind::fn(getIP)}});
+  // C++ only: connected, asked by tests.
   return t;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/extras/reflector/shared.h"
 
@@ -134,8 +135,8 @@ std::vector<std::string> reflectedNames() {
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("init", engine::fn([] { init(); }));
-  t->set("getIP", engine::fn([] { getIP(); }));
+  bind::add(t, {{"init", bind::fn(init)}, {"getIP", bind::fn(getIP)}});
+  // C++ only: port, stop and reflectedNames, for tests and the host's owner.
   return t;
 }
 

@@ -110,15 +110,25 @@ class Recorder {
 using zvtest::unusedPort;
 
 // Every event of the client's names, in arrival order.
+// The listener goes with the collector, so no later test's events reach a finished one.
 struct Events {
   std::vector<TableRef> all;
-  explicit Events(std::initializer_list<const char*> names) {
-    for (auto n : names) {
-      mirn::listen(n, Value(fn([this](const Args& a) {
-                     if (!a.empty() && a[0].isTable()) all.push_back(a[0].table());
-                   })));
+  std::vector<std::string> names;
+  Value fn_;
+  explicit Events(std::initializer_list<const char*> ns) {
+    fn_ = Value(fn([this](const Args& a) {
+      if (!a.empty() && a[0].isTable()) all.push_back(a[0].table());
+    }));
+    for (auto n : ns) {
+      names.emplace_back(n);
+      mirn::listen(n, fn_);
     }
   }
+  ~Events() {
+    for (auto& n : names) mirn::ignore(n, fn_);
+  }
+  Events(const Events&) = delete;
+  Events& operator=(const Events&) = delete;
   size_t count(const std::string& name) const {
     size_t n = 0;
     for (auto& e : all) n += e->str("name") == name;
@@ -321,7 +331,7 @@ TEST_F(Client, EveryRequestAsTheServiceReceivesIt) {
     EXPECT_EQ(r.authorization, "Bearer") << c.what;  // no token yet (the server trims the blank; see below)
     EXPECT_EQ(r.contentType, "application/x-www-form-urlencoded") << c.what;
     for (auto& [k, v] : c.form) EXPECT_EQ(r.field(k), v) << c.what << " field " << k;
-    if (c.method == "GET") EXPECT_EQ(r.body, "") << c.what;
+    if (c.method == "GET") { EXPECT_EQ(r.body, "") << c.what; }
   }
 }
 
@@ -641,6 +651,7 @@ TEST(ClientWire, BearerWithoutToken) {
   zv::common()->set("endpointURL", "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/");
   api::getGenres();
   EXPECT_TRUE(http::runUntil([&] { return !events.all.empty(); }, 10000));
+  ::shutdown(fd, SHUT_RDWR);  // a request that never came would leave the peer in accept
   peer.join();
   ::close(fd);
   EXPECT_NE(head.find("\r\nAuthorization: Bearer \r\n"), std::string::npos) << head;

@@ -57,13 +57,16 @@ TEST(InitFull, LoadsTheWholeCoreInOrderStartsTheClocksAndASecondInitChangesNothi
     EXPECT_GE(at, last) << p << " loaded out of order";
     last = at;
   }
-  for (auto& p : loadOrder())
-    if (p.rfind("mirn2/extras/", 0) == 0 || p.rfind("mirn2/external/", 0) == 0)
+  for (auto& p : loadOrder()) {
+    if (p.rfind("mirn2/extras/", 0) == 0 || p.rfind("mirn2/external/", 0) == 0) {
       EXPECT_GT(posOf(p), last) << p << " loaded before the core was complete";
+    }
+  }
 
   // The defaults, written back into the caller's table.
   EXPECT_EQ(params->str("gameFont"), mirn::kSystemFont);
   EXPECT_EQ(params->num("debugLevel", -1), 0);
+  ASSERT_TRUE(params->sub("extras") && params->sub("external") && params->sub("logic"));
   EXPECT_EQ(params->sub("extras")->length(), 35u);
   EXPECT_EQ(params->sub("external")->length(), 7u);
   EXPECT_EQ(params->sub("logic")->length(), 0u);
@@ -76,6 +79,7 @@ TEST(InitFull, LoadsTheWholeCoreInOrderStartsTheClocksAndASecondInitChangesNothi
                         "orientation"})
     EXPECT_FALSE(kit->get(f).isNil()) << f;
   auto ifc = kit->sub("easyIFC");
+  ASSERT_TRUE(ifc);
   for (const char* f : {"newButton", "touch", "presetPush", "presetToggle", "presetRadio", "addButtonPreset",
                         "buttonPresetsCatalog", "getCurrentRadio", "newLabel", "presetLabel", "quickLabel",
                         "quickEmbossedLabel", "addLabelPreset", "labelPresetsCatalog", "isInBounds"})

@@ -196,14 +196,21 @@ TEST_F(Loader, MeasuredInitReportsEachModuleAndTheTotal) {
   EXPECT_EQ(mirn::measure::totalLine(1.234), "MIRN Total" + std::string(50, ' ') + " : " + "   1.23 KB");
 }
 
-TEST(LoaderModule, LoadingItReplacesTheKitTableOnce) {
+TEST(LoaderModule, LoadingItKeepsWhatModulesLoadedBeforeItRegistered) {
+  // A kit module that loads before the loader makes the kit table and registers in it; it is
+  // cached and never registers again, so the loader's first load must keep it. (Both are
+  // forgotten first, so their first loads happen here whatever ran before in this process.)
+  unrequire("mirn2/loadMIRN");
+  unrequire("mirn2/extras/shuffleBag");
+  Value bag = require("mirn2/extras/shuffleBag");
   auto early = mirn::kit();
-  early->set("stale", true);
   Value first = require("mirn2/loadMIRN");
   ASSERT_TRUE(first.isTable());
-  EXPECT_NE(first.table(), early);
-  EXPECT_TRUE(first.table()->get("stale").isNil());
+  EXPECT_EQ(first.table(), early);
+  EXPECT_EQ(first.table()->get("shuffleBag"), bag);
   EXPECT_TRUE(first.table()->get("init").isFunction());
+  EXPECT_TRUE(first.table()->get("getVersion").isFunction());
+  EXPECT_EQ(mirn::globals()->get("mirn"), first);
   EXPECT_EQ(require("mirn2/loadMIRN"), first);
   EXPECT_EQ(mirn::kit(), first.table());
 }

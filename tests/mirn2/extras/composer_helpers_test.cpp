@@ -14,6 +14,7 @@
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 #include "support/log_capture.h"
+#include "support/kit.h"
 
 using engine::Args;
 using engine::GroupRef;
@@ -44,6 +45,7 @@ struct Fixture {
   Fixture() {
     log().clear();
     mirn::init(Table::make({{"extras", Table::list({"composer_helpers"})}, {"external", Table::make()}}));
+    zvtest::loadExtras({"composer_helpers"});
     mirn::computeVariables();
   }
   ~Fixture() { scene::reset(); }

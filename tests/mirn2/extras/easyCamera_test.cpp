@@ -9,6 +9,7 @@
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 #include "support/log_capture.h"
+#include "support/kit.h"
 
 using engine::Table;
 using engine::Value;
@@ -21,6 +22,7 @@ struct Camera : ::testing::Test {
   engine::ObjRef obj;
   void SetUp() override {
     mirn::init(Table::make({{"extras", Table::list({"easyCamera"})}, {"external", Table::make()}}));
+    zvtest::loadExtras({"easyCamera"});
     world = engine::newGroup(nullptr);
     obj = engine::newRect(world, 320, 480, 20, 20);
   }

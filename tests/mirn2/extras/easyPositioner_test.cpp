@@ -10,6 +10,7 @@
 #include "engine/core/loop.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
+#include "support/kit.h"
 #include "support/window.h"
 
 using engine::Table;
@@ -24,6 +25,7 @@ struct Positioner : ::testing::Test {
   engine::ObjRef a, b;
   void SetUp() override {
     mirn::init(Table::make({{"extras", Table::list({"easyPositioner", "misc"})}, {"external", Table::make()}}));
+    zvtest::loadExtras({"easyPositioner", "misc"});
     a = engine::newRect(nullptr, 200, 300, 40, 40);
     b = engine::newRect(nullptr, 400, 600, 60, 20);
     pos::start();

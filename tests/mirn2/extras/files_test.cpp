@@ -60,9 +60,8 @@ TEST_F(Files, RootsOnThisDesktop) {
   reload();
   EXPECT_EQ(files::resource::getRoot(), dirs.res + "/");
   EXPECT_EQ(files::resource::getPath("images/x.png"), dirs.res + "/images/x.png");
-  EXPECT_EQ(files::desktop::getDesktopRoot(), "/");
-  EXPECT_EQ(files::desktop::getMyDocumentsRoot(), "/");
-  EXPECT_EQ(files::desktop::getDesktopPath("x"), "/x");
+  EXPECT_NE(files::desktop::getDesktopRoot(), "/");
+  EXPECT_NE(files::desktop::getMyDocumentsRoot(), "/");
   EXPECT_FALSE(files::desktop::explore(dirs.docs));
   EXPECT_TRUE(files::desktop::discoverWindowsDrives().empty());
 
@@ -71,6 +70,65 @@ TEST_F(Files, RootsOnThisDesktop) {
   for (const char* k : {"util", "documents", "resource", "temporary", "desktop"}) EXPECT_TRUE(obj.get(k).isTable()) << k;
   EXPECT_EQ(obj.get("temporary").get("getRoot")(), Value(dirs.tmp + "/"));
   EXPECT_EQ(obj.get("desktop").get("getDrivePath")("a//b"), Value("a/b"));
+}
+
+// Sets an environment variable while it lives, then puts back what was there.
+struct EnvVar {
+  std::string name, old;
+  bool had;
+  EnvVar(const char* n, const char* v) : name(n), had(std::getenv(n) != nullptr) {
+    if (had) old = std::getenv(n);
+    if (v) setenv(n, v, 1);
+    else unsetenv(n);
+  }
+  ~EnvVar() {
+    if (had) setenv(name.c_str(), old.c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+};
+
+TEST_F(Files, UserFoldersOnThisLinuxDesktopAreTheXdgOnesNeverTheRoot) {
+  const std::string home = dirs.root + "/home";
+  EnvVar h("HOME", home.c_str());
+  EnvVar c("XDG_CONFIG_HOME", nullptr);
+  engine::makeDirectory(home);
+  engine::makeDirectory(home + "/.config");
+  struct Case {
+    const char* what;
+    const char* dirsFile;  // user-dirs.dirs, nullptr for none
+    std::string desktop, documents;
+  };
+  const Case cases[] = {
+      {"no user-dirs file", nullptr, home + "/Desktop/", home + "/Documents/"},
+      {"the folders it names",
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+       "XDG_DOCUMENTS_DIR=\"/srv/papers/\"\n",
+       home + "/Schreibtisch/", "/srv/papers/"},
+      {"a folder set to the home folder", "XDG_DESKTOP_DIR=\"$HOME\"\n", home + "/", home + "/Documents/"},
+      {"a value that is no path", "XDG_DESKTOP_DIR=\"Desktop\"\nXDG_DOCUMENTS_DIR=\"/\"\n", home + "/Desktop/",
+       home + "/Documents/"},
+  };
+  for (auto& k : cases) {
+    std::remove((home + "/.config/user-dirs.dirs").c_str());
+    if (k.dirsFile) put(home + "/.config/user-dirs.dirs", k.dirsFile);
+    reload();
+    EXPECT_EQ(files::desktop::getDesktopRoot(), k.desktop) << k.what;
+    EXPECT_EQ(files::desktop::getMyDocumentsRoot(), k.documents) << k.what;
+  }
+  {
+    // XDG_CONFIG_HOME moves the configuration folder.
+    engine::makeDirectory(dirs.root + "/cfg");
+    put(dirs.root + "/cfg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    EnvVar moved("XDG_CONFIG_HOME", (dirs.root + "/cfg").c_str());
+    reload();
+    EXPECT_EQ(files::desktop::getDesktopRoot(), home + "/Bureau/");
+  }
+  {
+    EnvVar noHome("HOME", "/");
+    reload();
+    EXPECT_NE(files::desktop::getDesktopRoot(), "/") << "a home of / falls back to the user's own folder";
+    EXPECT_NE(files::desktop::getMyDocumentsRoot(), "/");
+  }
 }
 
 TEST_F(Files, UserFoldersOnMacOS) {

@@ -21,6 +21,7 @@
 #include "support/headless.h"
 #include "support/log_capture.h"
 #include "support/loopback.h"
+#include "support/kit.h"
 
 using namespace mirn::misc;
 using engine::Table;
@@ -30,7 +31,10 @@ using Px = std::array<uint8_t, 4>;
 
 namespace {
 struct KitApp : zvtest::HeadlessApp {
-  KitApp() { mirn::init(Table::make({{"extras", Table::list({"misc"})}, {"external", Table::make()}})); }
+  KitApp() {
+    mirn::init(Table::make({{"extras", Table::list({"misc"})}, {"external", Table::make()}}));
+    zvtest::loadExtras({"misc"});
+  }
 };
 }  // namespace
 
@@ -75,6 +79,37 @@ TEST(MiscFormats, TimersTextAndFiller) {
   EXPECT_EQ(offset_xy({0, 0, 10, 4, 99}), (std::pair<double, double>{5, 2})) << "a trailing odd value is ignored";
   EXPECT_TRUE(safeRequire("no/such/module").isNil());
   EXPECT_EQ(countLocals(), 0);
+}
+
+// By name the formats take their arguments as they always have: a version that is not a number
+// is none (nothing comes back), version 3 is a list, a text length is no length, and
+// offset_xy takes the flat list as one table or as the arguments after the first.
+TEST(MiscFormats, ByNameArgumentsAndResults) {
+  KitApp app;
+  Value misc = engine::require("mirn2/extras/misc");
+  Value timer = misc.get("secondsToTimer");
+  EXPECT_EQ(timer(65).toString(), "1:05") << "version 1 by default";
+  EXPECT_EQ(timer(65, "2").toString(), "00:01.05") << "numeric text is a number";
+  EXPECT_TRUE(timer(65, "x").isNil()) << "a version that is not a number reads as 0";
+  Value days = timer(90061, 3);
+  ASSERT_TRUE(days.isTable());
+  EXPECT_EQ(days.table()->length(), 4u);
+  EXPECT_EQ(days.get(4).toString(), "01");
+
+  EXPECT_EQ(misc.get("shortenString")(Value(), 1, "...").toString(), "");
+  EXPECT_EQ(misc.get("shortenString")("abcdef", 3, "...").toString(), "abc...");
+  EXPECT_EQ(misc.get("getLorem")("20").toString(), getLorem()) << "a length in text is no length";
+  EXPECT_LE(misc.get("getLorem")(20).toString().size(), 20u);
+  EXPECT_EQ(misc.get("getLorem")(400, Value(), false).toString(), getLorem(400, " ", false));
+
+  for (Value xy : {misc.get("offset_xy")(Value(Table::list({0, 0, 10, 4}))), misc.get("offset_xy")(Value(), 0, 0, 10, 4)}) {
+    ASSERT_TRUE(xy.isTable());
+    EXPECT_EQ(xy.get(1).asNumber(), 5);
+    EXPECT_EQ(xy.get(2).asNumber(), 2);
+  }
+  EXPECT_EQ(misc.get("countLocals")().asNumber(-1), 0);
+  EXPECT_TRUE(misc.get("isValidEmail")("a@b.com").truthy());
+  EXPECT_FALSE(misc.get("isValidEmail")(Value()).truthy());
 }
 
 TEST(MiscImages, PieChartNineSliceAndImageSize) {

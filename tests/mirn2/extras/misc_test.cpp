@@ -12,6 +12,7 @@
 #include "mirn2/core/functions.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
+#include "support/kit.h"
 
 using namespace mirn::misc;
 using engine::Args;
@@ -25,6 +26,7 @@ struct KitApp : zvtest::HeadlessApp {
   KitApp() {
     al::resetAlerts();
     mirn::init(Table::make({{"extras", Table::list({"misc"})}, {"external", Table::make()}}));
+    zvtest::loadExtras({"misc"});
   }
   ~KitApp() { al::resetAlerts(); }
 };

@@ -70,7 +70,9 @@ TEST(Android, VolumeCaptureBlocksOrNotAndNothingRegistersElsewhere) {
   EXPECT_EQ(engine::systemUiVisibility(), "");
 
   simulate("android");
-  int up = 0, down = 0;
+  // Static: the key listener stays registered after the test, and a later one's keys reach it.
+  static int up, down;
+  up = down = 0;
   mirn::android::captureVolumeButtons(false, counter(up), counter(down));
   engine::audio::setVolume(0.5);
   input::key("volumeUp", "down");
@@ -93,6 +95,20 @@ TEST(Android, VolumeCaptureBlocksOrNotAndNothingRegistersElsewhere) {
     EXPECT_EQ(engine::systemUiVisibility(), c.mode) << c.profile;
   }
   EXPECT_TRUE(log.has("'x1' is not a number"));
+}
+
+TEST(Android, VolumeCaptureByNameBlocksUnlessToldNotToAndCallsOnlyWhatIsGiven) {
+  zvtest::HeadlessApp app({.render = false});
+  simulate("android");
+  Value lib = engine::require("mirn2/extras/android");
+  ASSERT_TRUE(lib.isTable());
+  static int up;  // the listener outlives the test
+  up = 0;
+  // Called on the table with block left out: the keys are blocked; only volumeUp has a callback.
+  lib.get("captureVolumeButtons")(lib, Value(), counter(up));
+  EXPECT_TRUE(input::key("volumeUp", "down"));
+  EXPECT_TRUE(input::key("volumeDown", "down"));
+  EXPECT_EQ(up, 1);
 }
 
 TEST(Social, RateOpensTheStoreOfThePlatformOrNothing) {

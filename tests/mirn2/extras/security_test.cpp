@@ -16,7 +16,11 @@ using engine::Value;
 namespace sec = mirn::security;
 
 namespace {
-void load() { ASSERT_TRUE(engine::require("mirn2/extras/security").isTable()); }
+// The module as it loads: the key is one per process, so each test starts from the default.
+void load() {
+  ASSERT_TRUE(engine::require("mirn2/extras/security").isTable());
+  sec::loadKeyFromKeyString(sec::defaultKeyString());
+}
 }  // namespace
 
 TEST(Security, AlphabetDefaultKeyAndRoundTrips) {

@@ -13,6 +13,7 @@
 
 using engine::Dir;
 using engine::Table;
+using engine::TableRef;
 using engine::Value;
 using mirn::points::PointList;
 using mirn::shuffleBag::Bag;
@@ -105,6 +106,35 @@ TEST(ShuffleBag, SavedFormAndRestore) {
   EXPECT_TRUE(log.has("Warning! shuffleBag.restore() - Failed to restore: broken.json"));
   EXPECT_TRUE(log.has("Warning! shuffleBag.restore() - Failed to restore: missing.json"));
   EXPECT_EQ(kept.getCounts(), counts(1, 0, 0));
+}
+
+TEST(ShuffleBag, TakenFalseAndTableEntriesSurviveSaveAndRestore) {
+  // JSON keys are texts: a set keyed by false or by a table cannot be written as an object.
+  extrastest::ScratchDirs dirs;
+  auto record = Table::make({{"x", 1}});
+  Bag bag({Value("a"), Value(record), Value(false)});
+  bag.take();
+  bag.take();
+  bag.take();
+  ASSERT_EQ(bag.getCounts(), counts(0, 0, 3));
+  extrastest::LogCapture log;
+  EXPECT_TRUE(bag.save("taken.json"));
+  EXPECT_FALSE(log.has("left out")) << log.all();
+
+  Bag back;
+  back.restore("taken.json");
+  EXPECT_EQ(back.getCounts(), counts(0, 0, 3));
+  TableRef kept;
+  back.table()->sub("out")->each([&](const Value& k, const Value& v) {
+    EXPECT_EQ(k, v) << "keyed by the entry itself";
+    if (v.isTable()) kept = v.table();
+  });
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->num("x"), 1);
+  EXPECT_TRUE(back.putBack(Value(false)));
+  EXPECT_TRUE(back.putBack(Value("a")));
+  EXPECT_TRUE(back.putBack(Value(kept)));
+  EXPECT_EQ(back.getCounts(), counts(0, 3, 0));
 }
 
 TEST(ShuffleBag, KitTableMethodsTakeTheBagFirst) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "../kit_test_util.h"
+#include "engine/core/json.h"
 #include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 #include "engine/platform/files.h"
@@ -84,6 +85,36 @@ TEST_F(Tables, RepairIndiciesListCase) {
   advance(5);
   EXPECT_EQ(tbl::count(t), 2u);
   EXPECT_EQ(t->length(), 2u);
+}
+
+TEST_F(Tables, SaveSaysWhatTheFileCouldNotHold) {
+  struct Case {
+    const char* what;
+    TableRef t;
+    bool result;         // false where pairs were left out
+    const char* line;    // a piece of the diagnostic, "" for none
+    const char* loaded;  // the file read back, as JSON
+  };
+  auto key = Table::make();
+  const std::string bad = "caf\xE9";  // Latin-1, not UTF-8
+  std::vector<Case> cases = {
+      {"plain", Table::make({{"a", "caf\xC3\xA9"}, {"n", 1}}), true, "", "{\"a\":\"caf\xC3\xA9\",\"n\":1}"},
+      {"bad text", Table::make({{"a", bad}}), true, "1 text(s) not valid UTF-8", "{\"a\":\"caf\xEF\xBF\xBD\"}"},
+      {"bad key", Table::make({{bad, 1}}), true, "1 text(s) not valid UTF-8", "{\"caf\xEF\xBF\xBD\":1}"},
+      {"boolean key", Table::make({{"a", 1}, {true, "t"}}), false, "1 pair(s) left out", "{\"a\":1}"},
+      {"table key, deep", Table::make({{"in", Table::make({{Value(key), 2}, {"b", 3}})}}), false,
+       "1 pair(s) left out", "{\"in\":{\"b\":3}}"},
+  };
+  for (auto& c : cases) {
+    kittest::LogCapture log;
+    EXPECT_EQ(tbl::save(Value(c.t), "f.json"), c.result) << c.what;
+    if (*c.line) { EXPECT_TRUE(log.has(c.line) && log.has("'f.json'")) << c.what << "\n" << log.all(); }
+    else EXPECT_TRUE(log.lines.empty()) << c.what << "\n" << log.all();
+    EXPECT_EQ(json::encode(tbl::load("f.json")), c.loaded) << c.what << ": what could be written is written";
+  }
+  kittest::LogCapture log;
+  EXPECT_FALSE(tbl::prettySave(Value(Table::make({{false, 1}})), "p.json"));
+  EXPECT_TRUE(log.has("table.prettySave: 'p.json': 1 pair(s) left out"));
 }
 
 TEST_F(Tables, LoadFailuresGiveNothing) {

@@ -22,7 +22,11 @@ struct Tagged : ::testing::Test {
   zvtest::HeadlessApp app{{.render = false}};
   int fired = 0;
   Value counter = Value(engine::fn([this] { ++fired; }));
-  void SetUp() override { ASSERT_TRUE(engine::require("mirn2/core/extensions/timer2").truthy()); }
+  void SetUp() override {
+    ASSERT_TRUE(engine::require("mirn2/core/extensions/timer2").truthy());
+    // The list is one per process: drop what earlier tests left in it (their loop is gone).
+    while (!timer2::timers().empty()) timer2::cancel(timer2::timers().front().timer);
+  }
 };
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "engine/core/modules.h"
 #include "engine/platform/files.h"
 #include "mirn2/core/interfaces/buttons.h"
 #include "mirn2/core/interfaces/load.h"
@@ -143,4 +144,12 @@ TEST(PositionButtons, EvenGapsCentredOnTheScreen) {
   EXPECT_NEAR(bs[0]->x(), mirn::centerX, 1e-9);
   EXPECT_EQ(params->num("time"), 500) << "the caller's record keeps the keys";
   positionButtons({});
+
+  // By name: a list of buttons, and a spacing taken only as a number.
+  Value byName = engine::require("mirn2/core/interfaces/button_utils").get("positionButtons");
+  auto list = Table::list({Value(bs[0]), Value(bs[1]), Value(bs[2])});
+  byName(Value(list), 20);
+  EXPECT_DOUBLE_EQ(bs[0]->x(), mirn::centerX - 120);
+  byName(Value(list), "20");
+  EXPECT_DOUBLE_EQ(bs[0]->x(), mirn::centerX - 185) << "a spacing in text is none";
 }

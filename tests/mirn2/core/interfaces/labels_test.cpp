@@ -44,6 +44,7 @@ TEST_F(Labels, NewLabelDefaultsPresetsAndTheCallersTable) {
 
   addLabelPreset("title", Table::make({{"fontSize", 40}, {"textColor", Table::list({1, 0, 0})}, {"junk", 1}}));
   auto rec = labelPresetsCatalog()->sub("title");
+  ASSERT_TRUE(rec);
   EXPECT_EQ(rec->count(), 8u) << "only the eight fields are kept";
   EXPECT_EQ(rec->str("font"), engine::kSystemFontBold);
   EXPECT_EQ(easyIFC()->sub("labelPresetsCatalog"), labelPresetsCatalog());

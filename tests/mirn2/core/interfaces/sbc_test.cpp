@@ -134,6 +134,23 @@ TEST_F(Sliders, TheButtonLibrarysDisableIsTheSlidersOwn) {
   EXPECT_DOUBLE_EQ(b->alpha(), 0.3);
 }
 
+// By name a slider comes as {track, knob}, and its value methods take the track first (a colon
+// call) or not; once the slider is removed they answer nothing.
+TEST_F(Sliders, ByNameBuildersAndValueMethods) {
+  Value built = easyIFC()->get("presetSlider")(Value(easyIFC()), Value(), "default_slider", 320, 480, 300, 40);
+  ASSERT_TRUE(built.isTable());
+  Value track = built.get(1);
+  ASSERT_TRUE(track.isObject());
+  EXPECT_TRUE(built.get(2).isObject()) << "the knob";
+  track.get("setValue")(track, 0.336);
+  EXPECT_EQ(track.get("getValue")(track).asNumber(), 0.34);
+  track.get("setValue")(0.5);
+  EXPECT_EQ(track.get("getValue")().asNumber(), 0.5);
+  Value getter = track.get("getValue");
+  engine::removeObject(track.obj());
+  EXPECT_TRUE(getter(track).isNil());
+}
+
 // A slider from a preset that is not registered: a diagnostic, no slider, nothing on screen.
 TEST_F(Sliders, AnUnregisteredPresetMakesNoSlider) {
   zvtest::LogCapture log;

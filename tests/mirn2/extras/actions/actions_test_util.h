@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/loop.h"
+#include "engine/core/modules.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
 
@@ -15,6 +16,9 @@ struct Actions : ::testing::Test {
     mirn::init(Table::make({{"extras", Table::list({"actions/face", "actions/move", "actions/movep", "actions/scene",
                                                     "actions/target"})},
                             {"external", Table::make()}}));
+    // When the kit started earlier in this process without them, they load here.
+    for (const char* m : {"face", "move", "movep", "scene", "target"})
+      engine::require(std::string("mirn2/extras/actions/") + m);
   }
 };
 

@@ -37,7 +37,11 @@ struct Ads {
     require("mirn2/loadMIRN");
     require("mirn2/core/variables");
     mirn::computeVariables();
+    // The wrappers and the fake screens are one per process: each test starts them afresh.
+    mirn::adHelpers::resetAll();
+    fake::reset();
     if (withFake) require("mirn2/extras/adHelpers/fakeAdsHelper");
+    else unrequire("mirn2/extras/adHelpers/fakeAdsHelper");  // as in a run that never loaded it
     require("mirn2/extras/adHelpers/adMobHelper");
     require("mirn2/extras/adHelpers/appLovinHelper");
   }

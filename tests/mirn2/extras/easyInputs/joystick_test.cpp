@@ -16,6 +16,7 @@
 #include "mirn2/extras/easyInputs/twoStick.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
+#include "support/kit.h"
 
 using engine::Args;
 using engine::Table;
@@ -34,6 +35,7 @@ struct Sticks : ::testing::Test {
     mirn::init(Table::make({{"extras", Table::list({"easyInputs/joystick", "easyInputs/oneStick", "easyInputs/twoStick",
                                                     "easyInputs/oneStickOneTouch"})},
                             {"external", Table::make()}}));
+    zvtest::loadExtras({"easyInputs/joystick", "easyInputs/oneStick", "easyInputs/twoStick", "easyInputs/oneStickOneTouch"});
     for (const char* n : {"onJoystick", "onLeftJoystick", "onRightJoystick", "onOneTouch"}) mirn::listen(n, rec);
   }
   void TearDown() override {

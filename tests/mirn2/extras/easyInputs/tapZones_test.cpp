@@ -10,6 +10,7 @@
 #include "mirn2/extras/easyInputs/twoTouch.h"
 #include "mirn2/loadMIRN.h"
 #include "support/headless.h"
+#include "support/kit.h"
 #include "support/window.h"
 
 using engine::Args;
@@ -23,6 +24,7 @@ struct KitApp : zvtest::HeadlessApp {
   KitApp() {
     mirn::init(Table::make({{"extras", Table::list({"easyInputs/oneTouch", "easyInputs/twoTouch"})},
                             {"external", Table::make()}}));
+    zvtest::loadExtras({"easyInputs/oneTouch", "easyInputs/twoTouch"});
   }
 };
 
@@ -240,7 +242,7 @@ TEST_F(ZonesInWindow, AHeldKeyPressesOnceThoughTheWindowRepeatsItsDown) {
     zvtest::WindowSession::key(k, true);
     for (int i = 0; i < 3; ++i) zvtest::WindowSession::key(k, true, KMOD_NONE, true);
     app.frame();
-    if (k == SDLK_w) EXPECT_EQ(one->get("getPressed").call({Value(one)}), Value(true));
+    if (k == SDLK_w) { EXPECT_EQ(one->get("getPressed").call({Value(one)}), Value(true)); }
     zvtest::WindowSession::key(k, false);
     app.frame();
   }

@@ -23,6 +23,7 @@ struct Panel : ::testing::Test {
   void SetUp() override {
     mirn::computeVariables();
     mirn::ifc::easyIFC();
+    engine::unrequire("mirn2/extras/files");  // its roots are computed at load: these folders'
     engine::require("mirn2/extras/files");
   }
   // The wide row buttons in a group, top to bottom.
@@ -83,4 +84,31 @@ TEST_F(Panel, FolderThenFileRowsWorkOnTheSameFolderAndMoveComesBack) {
   EXPECT_TRUE(util::isFile(folder + "/super1337Coders_1.txt"));
   press(filesY, 1);
   EXPECT_FALSE(util::exists(folder + "/super1337Coders_1.txt"));
+}
+
+TEST_F(Panel, MakeOnTheDesktopRowsWorksInTheUsersFoldersNotAtTheRoot) {
+  const std::string home = dirs.root + "/home";
+  const char* oldHome = std::getenv("HOME");
+  std::string keep = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  std::string keepConfig = oldConfig ? oldConfig : "";
+  unsetenv("XDG_CONFIG_HOME");
+  engine::makeDirectory(home);
+  engine::makeDirectory(home + "/Desktop");
+  engine::makeDirectory(home + "/Documents");
+  engine::unrequire("mirn2/extras/files");
+  engine::require("mirn2/extras/files");
+  auto g = engine::newGroup();
+  tests::foldersTest(g, 0);
+  press(2 * 65, 0);  // My Documents: make
+  press(3 * 65, 0);  // Desktop: make
+  EXPECT_TRUE(util::isFolder(home + "/Documents/pinkUnicorns_1"));
+  EXPECT_TRUE(util::isFolder(home + "/Desktop/pinkUnicorns_1"));
+  EXPECT_FALSE(util::exists("/pinkUnicorns_1"));
+  if (oldHome) setenv("HOME", keep.c_str(), 1);
+  else unsetenv("HOME");
+  if (oldConfig) setenv("XDG_CONFIG_HOME", keepConfig.c_str(), 1);
+  engine::unrequire("mirn2/extras/files");
+  engine::require("mirn2/extras/files");
 }

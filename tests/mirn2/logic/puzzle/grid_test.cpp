@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/modules.h"
+
 #include "engine/ui/input.h"
 #include "engine/core/loop.h"
 #include "mirn2/loadMIRN.h"
@@ -131,6 +133,7 @@ TEST(PuzzleGrid, BadCountsTouchesAndTheKitLoader) {
   EXPECT_EQ(cellCount(g), 4);
 
   mirn::init(Table::make({{"extras", Table::make()}, {"external", Table::make()}, {"logic", Table::list({"puzzle.grid"})}}));
+  engine::require("mirn2/logic/puzzle/grid");  // the kit may have started earlier in this process without it
   auto logic = mirn::kit()->get("logic").table();
   ASSERT_TRUE(logic);
   EXPECT_TRUE(logic->get("grid").table()->get("createImageGrid").isFunction());
