@@ -202,16 +202,17 @@ void queueSongList(const TableRef& reply) {
   list->replyFrame = true;
   s.songRequests.push_back({SongRequest::Kind::List, Value(), list});
   s.listsToLookAt.push_back(list);
-  if (s.lookAhead.isNil()) {
-    s.lookAhead = Value(engine::fn([] {
-      try {
-        lookAhead();
-      } catch (const std::exception& e) {
-        engine::reportCallbackError("serverWorks owned songs", e.what());
-      }
-    }));
-    mirn::listen("enterFrame", s.lookAhead);
-  }
+  // Listened for anew with each reply: a listener dropped by someone who cleared the event's
+  // listeners is back for this one.
+  if (!s.lookAhead.isNil()) mirn::ignore("enterFrame", s.lookAhead);
+  s.lookAhead = Value(engine::fn([] {
+    try {
+      lookAhead();
+    } catch (const std::exception& e) {
+      engine::reportCallbackError("serverWorks owned songs", e.what());
+    }
+  }));
+  mirn::listen("enterFrame", s.lookAhead);
   pumpSongRequests();
 }
 
