@@ -20,6 +20,26 @@ namespace engine::json {
 
 namespace {
 
+// The length of the well-formed UTF-8 sequence that starts at p (its first byte 0x80 or above),
+// or 0: no overlong forms, surrogates or code points past U+10FFFF, nothing cut off at end.
+size_t utf8Length(const unsigned char* p, const unsigned char* end) {
+  unsigned char c = *p;
+  size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) n = 3, lo = 0xA0;
+  else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) n = 3;
+  else if (c == 0xED) n = 3, hi = 0x9F;
+  else if (c == 0xF0) n = 4, lo = 0x90;
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else if (c == 0xF4) n = 4, hi = 0x8F;
+  else return 0;
+  if (static_cast<size_t>(end - p) < n || p[1] < lo || p[1] > hi) return 0;
+  for (size_t i = 2; i < n; ++i)
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  return n;
+}
+
 using J = nlohmann::ordered_json;
 constexpr int kMaxDepth = 512;
 
@@ -125,30 +145,13 @@ struct Writer {
     stack.push_back(std::move(f));
   }
 
-  // Whether s is well-formed UTF-8 (no overlong forms, surrogates or code points past
-  // U+10FFFF), which is what the escaping keeps as it is.
+  // Whether s is well-formed UTF-8, which is what the escaping keeps as it is.
   static bool validUtf8(const std::string& s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
     while (p < end) {
-      unsigned char c = *p;
-      if (c < 0x80) {
-        ++p;
-        continue;
-      }
-      int n;
-      unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-      if (c >= 0xC2 && c <= 0xDF) n = 2;
-      else if (c == 0xE0) n = 3, lo = 0xA0;
-      else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) n = 3;
-      else if (c == 0xED) n = 3, hi = 0x9F;
-      else if (c == 0xF0) n = 4, lo = 0x90;
-      else if (c >= 0xF1 && c <= 0xF3) n = 4;
-      else if (c == 0xF4) n = 4, hi = 0x8F;
-      else return false;
-      if (end - p < n || p[1] < lo || p[1] > hi) return false;
-      for (int i = 2; i < n; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF) return false;
+      size_t n = *p < 0x80 ? 1 : utf8Length(p, end);
+      if (n == 0) return false;
       p += n;
     }
     return true;
@@ -519,24 +522,9 @@ class Reader {
 
   // One well-formed UTF-8 sequence at p_ (its first byte is 0x80 or above); p_ moves past it.
   bool utf8() {
-    auto at = [&](int i) { return static_cast<unsigned char>(p_[i]); };
-    unsigned char c = at(0);
-    int n;
-    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c == 0xE0) n = 3, lo = 0xA0;
-    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) n = 3;
-    else if (c == 0xED) n = 3, hi = 0x9F;
-    else if (c == 0xF0) n = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) n = 4;
-    else if (c == 0xF4) n = 4, hi = 0x8F;
-    else return false;
-    if (end_ - p_ < n) return false;
-    if (at(1) < lo || at(1) > hi) return false;
-    for (int i = 2; i < n; ++i)
-      if (at(i) < 0x80 || at(i) > 0xBF) return false;
+    size_t n = utf8Length(reinterpret_cast<const unsigned char*>(p_), reinterpret_cast<const unsigned char*>(end_));
     p_ += n;
-    return true;
+    return n != 0;
   }
 
   const char* p_;
