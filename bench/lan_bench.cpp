@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
 #include "engine/core/events.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
@@ -238,17 +239,7 @@ void closeAll(std::vector<int>& fds) {
 
 // ---- the host's side ---------------------------------------------------------------------------
 
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+int freePort() { return zvtest::unusedPort(); }
 
 [[noreturn]] void host(const std::string& which) {
   if (which == "stall") ::setenv("ZV_LAN_FRAME_TIMEOUT_MS", "2000", 1);  // read when the settings are

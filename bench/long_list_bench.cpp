@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "standin_process.h"
 #include "config.h"
 #include "engine/platform/audio.h"
 #include "engine/platform/http.h"
@@ -85,37 +86,9 @@ int main(int argc, char** argv) {
   // The stand-in runs as a program of its own, so the memory figure is the app's alone.
   fs::path standin = fs::path(argv[0]).parent_path() / ".." / "tools" / "service" / "zorvel-standin";
   std::string db = (data / "standin.db").string(), dir = data.string(), exe = standin.string();
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return 1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, pipeFds[0]);
-  std::vector<std::string> args{exe, "--port", "0", "--quiet", "--db", db, "--data", dir};
-  std::vector<char*> argvs;
-  for (auto& a : args) argvs.push_back(a.data());
-  argvs.push_back(nullptr);
-  pid_t child = -1;
-  if (posix_spawn(&child, exe.c_str(), &fa, nullptr, argvs.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", exe.c_str());
-    return 1;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(pipeFds[1]);
-  FILE* out = ::fdopen(pipeFds[0], "r");
-  char line[256] = {0};
-  std::string base;
-  while (out && std::fgets(line, sizeof line, out)) {
-    std::string l = line;
-    if (l.rfind("listening on ", 0) == 0) {
-      base = l.substr(13, l.find_first_of("\r\n") - 13) + "/";
-      break;
-    }
-  }
-  if (base.empty()) {
-    std::fprintf(stderr, "the stand-in did not start (%s)\n", exe.c_str());
-    return 1;
-  }
+  zvbench::StandinProcess service;
+  if (!service.start(exe, db, dir)) return 1;
+  const std::string base = service.baseUrl + "/";
   json cfg = json::parse(std::ifstream(seedDir / "config.json"));
   ::setenv("ZORVEL_CLIENT_ID", cfg["client_id"].get<std::string>().c_str(), 1);
   ::setenv("ZORVEL_CLIENT_SECRET", cfg["client_secret"].get<std::string>().c_str(), 1);
@@ -191,8 +164,7 @@ int main(int argc, char** argv) {
                 procStatusKb("VmHWM:") / 1024.0);
     engine::audio::shutdown();
   }
-  ::kill(child, SIGINT);
-  ::waitpid(child, nullptr, 0);
+  service.stop();
   std::error_code ec;
   fs::remove_all(data, ec);
   return 0;

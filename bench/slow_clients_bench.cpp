@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "standin_process.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
@@ -141,40 +143,9 @@ int main(int argc, char** argv) {
   fs::path data = fs::temp_directory_path() / ("zv-slowclients-" + std::to_string(::getpid()));
   fs::create_directories(data);
   std::string db = (data / "standin.db").string(), dir = seedDir.string(), exe = standin.string();
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return 1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, pipeFds[0]);
-  std::vector<std::string> args{exe, "--port", "0", "--quiet", "--db", db, "--data", dir};
-  std::vector<char*> argvs;
-  for (auto& a : args) argvs.push_back(a.data());
-  argvs.push_back(nullptr);
-  pid_t child = -1;
-  if (posix_spawn(&child, exe.c_str(), &fa, nullptr, argvs.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", exe.c_str());
-    return 1;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(pipeFds[1]);
-  FILE* out = ::fdopen(pipeFds[0], "r");
-  char line[256] = {0};
-  int port = 0;
-  while (out && std::fgets(line, sizeof line, out)) {
-    std::string l = line;
-    size_t colon = l.rfind(':');
-    if (l.rfind("listening on ", 0) == 0 && colon != std::string::npos) {
-      port = std::atoi(l.c_str() + colon + 1);
-      break;
-    }
-  }
-  if (port <= 0) {
-    std::fprintf(stderr, "the stand-in did not start (%s)\n", exe.c_str());
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return 1;
-  }
+  zvbench::StandinProcess service;
+  if (!service.start(exe, db, dir)) return 1;
+  const int port = service.port;
   json cfg = json::parse(std::ifstream(seedDir / "config.json"));
   const std::string credential =
       "Basic " + base64(cfg["client_id"].get<std::string>() + ":" + cfg["client_secret"].get<std::string>());
@@ -290,8 +261,7 @@ int main(int argc, char** argv) {
               failed, slowClosed.load());
   for (int fd : slow)
     if (fd >= 0) ::close(fd);
-  ::kill(child, SIGINT);
-  ::waitpid(child, nullptr, 0);
+  service.stop();
   std::error_code ec;
   fs::remove_all(data, ec);
   return 0;
