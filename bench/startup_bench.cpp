@@ -4,7 +4,8 @@
 // splash image and draws it covering the frame (bench/plain/plain_splash.cpp, linked with SDL2
 // and SDL2_image only). Each round launches one of each as a new process, interleaved; the time
 // runs from just before the launch to the end of the first frame. Medians, phone and
-// notch-phone.
+// notch-phone; for the game also the part before main (the dynamic loader mapping and binding
+// the shared libraries, and the static initialisers).
 //   bench_startup_bench [rounds] [--device NAME]
 // The app's service calls go to a closed loopback port.
 #include <spawn.h>
@@ -39,7 +40,7 @@ long long monoNs() {
 }
 
 // The game's side, in a launched process: the start-up main.cpp runs headless, to the first frame.
-int gameChild(const std::string& device, const std::string& dir, long long t0) {
+int gameChild(const std::string& device, const std::string& dir, long long t0, long long atMain) {
   engine::DeviceProfile dev;
   if (!engine::findDeviceProfile(device, dev)) return 2;
   std::string docs = dir + "/docs", temp = dir + "/temp";
@@ -72,13 +73,14 @@ int gameChild(const std::string& device, const std::string& dir, long long t0) {
     if (!shownAt && engine::render::framesDrawn() >= 1) shownAt = monoNs();
   });
   while (!shownAt) engine::runFrame();
-  std::printf("%.3f\n", (shownAt - t0) / 1e6);
+  std::printf("%.3f %.3f\n", (shownAt - t0) / 1e6, (atMain - t0) / 1e6);
   std::fflush(stdout);
   std::_Exit(0);  // what comes after the first frame is not timed
 }
 
-// Launches argv, returns the number it prints (milliseconds), or -1.
-double launch(std::vector<std::string> args) {
+// Launches argv, returns the number it prints (milliseconds), or -1; a second number it prints
+// goes to *second.
+double launch(std::vector<std::string> args, double* second = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   posix_spawn_file_actions_t fa;
@@ -97,6 +99,7 @@ double launch(std::vector<std::string> args) {
   if (rc == 0) {
     FILE* f = fdopen(fds[0], "r");
     if (f && std::fscanf(f, "%lf", &ms) != 1) ms = -1;
+    if (f && second && std::fscanf(f, "%lf", second) != 1) *second = -1;
     if (f) std::fclose(f);
     waitpid(pid, nullptr, 0);
   } else {
@@ -107,7 +110,8 @@ double launch(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--game") return gameChild(argv[2], argv[3], std::atoll(argv[4]));
+  const long long atMain = monoNs();
+  if (argc == 5 && std::string(argv[1]) == "--game") return gameChild(argv[2], argv[3], std::atoll(argv[4]), atMain);
   int rounds = 30;
   std::string only;
   for (int i = 1; i < argc; ++i) {
@@ -125,23 +129,26 @@ int main(int argc, char** argv) {
     if (!only.empty() && only != device) continue;
     engine::DeviceProfile dev;
     engine::findDeviceProfile(device, dev);
-    std::vector<double> game, base;
+    std::vector<double> game, base, toMain;
     for (int i = 0; i < rounds + 2; ++i) {
       fs::remove_all(dir);
       fs::create_directories(dir);
-      double g = launch({self, "--game", device, dir});
+      double m = -1;
+      double g = launch({self, "--game", device, dir}, &m);
       double p = launch({plain, std::to_string(dev.pixelWidth), std::to_string(dev.pixelHeight),
                          std::string(ZV_RESOURCE_DIR) + "/images/game/splash.png"});
-      if (i >= 2 && g > 0 && p > 0) game.push_back(g), base.push_back(p);  // two warm-up rounds
+      if (i >= 2 && g > 0 && p > 0) game.push_back(g), base.push_back(p), toMain.push_back(m);  // two warm-up rounds
     }
     double mg = plainsdl::median(game), mp = plainsdl::median(base);
     // Each round's two launches run back to back: the median of their ratios is the steadier
     // figure on a shared machine.
     std::vector<double> ratios;
     for (size_t i = 0; i < game.size(); ++i) ratios.push_back(game[i] / base[i]);
-    std::printf("%s %dx%d: game %.1f ms, plain SDL2 %.1f ms, ratio of medians %.2f, median ratio %.2f (%zu rounds)\n",
-                device, dev.pixelWidth, dev.pixelHeight, mg, mp, mp > 0 ? mg / mp : 0, plainsdl::median(ratios),
-                game.size());
+    std::printf(
+        "%s %dx%d: game %.1f ms (%.1f ms of it before main), plain SDL2 %.1f ms, ratio of medians %.2f, median "
+        "ratio %.2f (%zu rounds)\n",
+        device, dev.pixelWidth, dev.pixelHeight, mg, plainsdl::median(toMain), mp, mp > 0 ? mg / mp : 0,
+        plainsdl::median(ratios), game.size());
   }
   fs::remove_all(dir);
   return 0;

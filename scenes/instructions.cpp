@@ -48,10 +48,6 @@ bool onClose() {
   return true;
 }
 
-void setText(const ObjRef& label, const std::string& text) {
-  if (auto t = std::dynamic_pointer_cast<engine::TextObject>(label); t && t->isValid()) t->setText(text);
-}
-
 void fadeAndRemove(const ObjRef& o, double ms) {
   if (!o || !o->isValid()) return;
   engine::transition::to(Value(o), Table::make({{"alpha", 0}, {"time", ms}, {"onComplete", Value(engine::fn([o] {

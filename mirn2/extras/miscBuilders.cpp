@@ -285,7 +285,7 @@ GroupRef createPieChart(const GroupRef& group, std::optional<double> x, std::opt
   std::vector<Slice> slices;
   if (TableRef list = params->get("slices").table()) {
     bool byDegrees = list->get(1).isTable() && list->get(1).table()->get("degrees").isNumber();
-    for (int i = 1; i <= list->length(); ++i) {
+    for (int i = 1; i <= static_cast<int>(list->length()); ++i) {
       TableRef s = list->get(i).table();
       if (!s) continue;
       double pct = byDegrees ? 100 * s->num("degrees", 0) / 360 : s->num("percentage", 0);

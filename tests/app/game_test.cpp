@@ -377,7 +377,7 @@ TEST(Game, TapsFireOnlyOnOrBelowTheFireLine) {
       EXPECT_NEAR(vx, 500, 0.5);
       EXPECT_NEAR(vy, 0, 0.5);
     }
-    if (c.angle == 180) EXPECT_GT(vy, 0);
+    if (c.angle == 180) { EXPECT_GT(vy, 0); }
   }
   // Rockets leave by themselves 5000 ms after launch.
   run.advance(5100);

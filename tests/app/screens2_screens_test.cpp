@@ -63,7 +63,7 @@ class Screens2 : public ::testing::Test {
   void start(zvtest::FaultProxy* proxy = nullptr) {
     std::string err;
     ASSERT_TRUE(standin.start(app.documentsDir() + "/../standin.db", err)) << err;
-    if (proxy) ASSERT_TRUE(proxy->start(standin.baseUrl()));
+    if (proxy) { ASSERT_TRUE(proxy->start(standin.baseUrl())); }
     zvtest::useService(proxy ? proxy->baseUrl() : standin.baseUrl());
     audio::init();
     zv::common();

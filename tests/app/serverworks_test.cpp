@@ -391,7 +391,7 @@ TEST_F(Chains, TokenFailureWithStatus500ShowsServerProblem) {
   start("http://127.0.0.1:" + std::to_string(port) + "/");
   sw::requestAuth();
   EXPECT_TRUE(until([&] { return alertTitle() == "Server Problem"; }));
-  if (alert::currentAlert()) EXPECT_EQ(alert::currentAlert()->message, sw::texts::serverProblem);
+  if (alert::currentAlert()) { EXPECT_EQ(alert::currentAlert()->message, sw::texts::serverProblem); }
   EXPECT_TRUE(alert::pressAlertButton(1));
   advance(2000);
   EXPECT_FALSE(alert::currentAlert().has_value());

@@ -84,7 +84,7 @@ TEST_F(Startup, FirstStartDefaultsPurgeAndSplash) {
   // The splash was asked for at once (the screen may not be built yet); the token request goes
   // out on the next frame, not inside start-up.
   EXPECT_EQ(http::pendingRequests(), 0u);
-  if (scene::sceneKnown("scenes/splash")) EXPECT_EQ(scene::getSceneName("current"), "scenes/splash");
+  if (scene::sceneKnown("scenes/splash")) { EXPECT_EQ(scene::getSceneName("current"), "scenes/splash"); }
   advance(50);
   EXPECT_EQ(http::pendingRequests(), 1u);
 

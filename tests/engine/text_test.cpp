@@ -49,7 +49,7 @@ TEST(Text, CharactersTheFaceLacksComeFromAFallbackFace) {
   for (size_t i = 0; i < objs.size(); ++i) {
     SCOPED_TRACE(glyphs[i]);
     // Full-width characters advance about one em; the face's missing-glyph mark is narrower.
-    if (i < 4) EXPECT_GE(objs[i]->width(), 0.8 * o.fontSize);
+    if (i < 4) { EXPECT_GE(objs[i]->width(), 0.8 * o.fontSize); }
     int lit = 0;
     shapes.push_back(litCells(app, objs[i], lit));
     EXPECT_GT(lit, 40) << "the glyph draws ink";

@@ -76,7 +76,7 @@ std::string baseBlock(const TableRef& base) {
     else if (v.isBool() || v.isNumber()) text = v.toString();
     else if (auto t = v.table()) {
       text = "{ ";
-      for (int i = 1; i <= t->length(); ++i) {
+      for (int i = 1; i <= static_cast<int>(t->length()); ++i) {
         double n = 0;
         Value e = t->get(i);
         if (e.isNumber()) n = e.asNumber();

@@ -132,7 +132,7 @@ void convertSlicesToObjectTable(const GroupRef& g) {
   TableRef old = g ? g->get("slices").table() : nullptr;
   if (!old || old->length() == 0) return;
   auto set = Table::make();
-  for (int i = 1; i <= old->length(); ++i)
+  for (int i = 1; i <= static_cast<int>(old->length()); ++i)
     if (Value v = old->get(i); v.isObject()) set->set(v, v);
   g->set("slices", Value(set));
   set->each([&](const Value&, const Value& v) { v.obj()->set("slices", Value(set)); });

@@ -331,7 +331,7 @@ TEST_F(Client, EveryRequestAsTheServiceReceivesIt) {
     EXPECT_EQ(r.authorization, "Bearer") << c.what;  // no token yet (the server trims the blank; see below)
     EXPECT_EQ(r.contentType, "application/x-www-form-urlencoded") << c.what;
     for (auto& [k, v] : c.form) EXPECT_EQ(r.field(k), v) << c.what << " field " << k;
-    if (c.method == "GET") EXPECT_EQ(r.body, "") << c.what;
+    if (c.method == "GET") { EXPECT_EQ(r.body, "") << c.what; }
   }
 }
 

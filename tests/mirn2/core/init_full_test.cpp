@@ -57,9 +57,11 @@ TEST(InitFull, LoadsTheWholeCoreInOrderStartsTheClocksAndASecondInitChangesNothi
     EXPECT_GE(at, last) << p << " loaded out of order";
     last = at;
   }
-  for (auto& p : loadOrder())
-    if (p.rfind("mirn2/extras/", 0) == 0 || p.rfind("mirn2/external/", 0) == 0)
+  for (auto& p : loadOrder()) {
+    if (p.rfind("mirn2/extras/", 0) == 0 || p.rfind("mirn2/external/", 0) == 0) {
       EXPECT_GT(posOf(p), last) << p << " loaded before the core was complete";
+    }
+  }
 
   // The defaults, written back into the caller's table.
   EXPECT_EQ(params->str("gameFont"), mirn::kSystemFont);

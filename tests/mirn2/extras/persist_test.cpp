@@ -316,7 +316,7 @@ TEST_F(Persist, ChangesMadeWhileALargeSaveIsUnderWayAreSavedAfterIt) {
     persist::set("big.json", "k", 3);
     persist::reset("other.json");
     persist::set("other.json", "songs", Value(largeList("c")));
-    if (std::string(end) == "frames") ASSERT_TRUE(savedAll());
+    if (std::string(end) == "frames") { ASSERT_TRUE(savedAll()); }
     else engine::systemEvent(end);
     EXPECT_EQ(persist::pendingSaves(), 0u) << end;
     Value doc = fileDoc(Dir::Documents, "big.json");

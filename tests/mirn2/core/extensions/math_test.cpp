@@ -23,7 +23,7 @@ TEST(MathAdditions, ParityRotationAndClamps) {
     double v = m::normRot(r.in);
     EXPECT_GE(v, 0) << r.in;
     EXPECT_LT(v, 360) << r.in;
-    if (r.in != 1e300) EXPECT_DOUBLE_EQ(v, r.out) << r.in;
+    if (r.in != 1e300) { EXPECT_DOUBLE_EQ(v, r.out) << r.in; }
   }
   auto t = engine::Table::make({{"rotation", -30}});
   m::normRot(t);
@@ -52,7 +52,7 @@ TEST(MathAdditions, DistancesAndIdentifiers) {
     for (size_t p : {8u, 13u, 18u, 23u}) EXPECT_EQ(u[p], '-');
     EXPECT_NE(std::string("89ab").find(u[19]), std::string::npos) << u;
     for (size_t k = 0; k < u.size(); ++k)
-      if (u[k] != '-') EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(u[k])) && !std::isupper(u[k])) << u;
+      if (u[k] != '-') { EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(u[k])) && !std::isupper(u[k])) << u; }
   }
 }
 

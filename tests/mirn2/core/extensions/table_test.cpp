@@ -108,7 +108,7 @@ TEST_F(Tables, SaveSaysWhatTheFileCouldNotHold) {
   for (auto& c : cases) {
     kittest::LogCapture log;
     EXPECT_EQ(tbl::save(Value(c.t), "f.json"), c.result) << c.what;
-    if (*c.line) EXPECT_TRUE(log.has(c.line) && log.has("'f.json'")) << c.what << "\n" << log.all();
+    if (*c.line) { EXPECT_TRUE(log.has(c.line) && log.has("'f.json'")) << c.what << "\n" << log.all(); }
     else EXPECT_TRUE(log.lines.empty()) << c.what << "\n" << log.all();
     EXPECT_EQ(json::encode(tbl::load("f.json")), c.loaded) << c.what << ": what could be written is written";
   }

@@ -233,7 +233,7 @@ TEST_F(Buttons, SyntheticToggleSwitchesWithoutCallbacksAndNeverTakesALiveTouchId
   EXPECT_EQ(sounds, 1);
   EXPECT_EQ(presses, 1);
   for (int id = 10000; id <= 50000; ++id)
-    if (id != freeId) ASSERT_EQ(engine::focusOf(id), holder) << "touch " << id << " lost its focus";
+    if (id != freeId) { ASSERT_EQ(engine::focusOf(id), holder) << "touch " << id << " lost its focus"; }
   EXPECT_EQ(engine::focusOf(freeId), nullptr);
   engine::setFocus(nullptr, -1);
 

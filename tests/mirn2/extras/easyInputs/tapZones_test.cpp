@@ -242,7 +242,7 @@ TEST_F(ZonesInWindow, AHeldKeyPressesOnceThoughTheWindowRepeatsItsDown) {
     zvtest::WindowSession::key(k, true);
     for (int i = 0; i < 3; ++i) zvtest::WindowSession::key(k, true, KMOD_NONE, true);
     app.frame();
-    if (k == SDLK_w) EXPECT_EQ(one->get("getPressed").call({Value(one)}), Value(true));
+    if (k == SDLK_w) { EXPECT_EQ(one->get("getPressed").call({Value(one)}), Value(true)); }
     zvtest::WindowSession::key(k, false);
     app.frame();
   }
