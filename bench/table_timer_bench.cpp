@@ -3,7 +3,7 @@
 //
 //   bench_table_timer_bench [case [runs]]
 //
-// With a case (get-hit, get-miss, set-existing, set-new, iterate, small, timers) only that one runs,
+// With a case (get-hit, get-miss, set-existing, set-new, iterate, small, by-name, timers) only that one runs,
 // `runs` times (default 31): counting instructions under a simulator at two run counts and
 // taking the difference gives the cost of the case alone, set-up excluded.
 #include <algorithm>
@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -36,6 +39,31 @@ double medianNs(int runs, int iters, int ops, const std::function<void()>& body)
   std::sort(per.begin(), per.end());
   return per[per.size() / 2];
 }
+
+// The medians of two bodies timed in turn, run after run, so both see the same machine.
+std::pair<double, double> sideBySide(int runs, int iters, int ops, const std::function<void()>& a,
+                                     const std::function<void()>& b) {
+  std::vector<double> pa, pb;
+  for (int r = 0; r < runs; ++r)
+    for (int side = 0; side < 2; ++side) {
+      const auto& body = side == 0 ? a : b;
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < iters; ++i) body();
+      auto t1 = std::chrono::steady_clock::now();
+      (side == 0 ? pa : pb).push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / (double(iters) * ops));
+    }
+  std::sort(pa.begin(), pa.end());
+  std::sort(pb.begin(), pb.end());
+  return {pa[pa.size() / 2], pb[pb.size() / 2]};
+}
+
+// A map keyed by std::string that also finds a key from its text, as a careful programmer
+// may write one.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+using TextMap = std::unordered_map<std::string, double, TextHash, std::equal_to<>>;
 
 volatile double sink = 0;
 
@@ -105,6 +133,50 @@ int main(int argc, char** argv) {
       for (size_t i = 0; i < n; ++i) t->set(names[i], 1.0);
     });
   }
+  // Reads and writes by name, from the text of the name (a const char*, as code spells a field),
+  // against std::unordered_map<std::string, double> of the same names found the same way: a
+  // record big enough for an index (32 fields) and the small ones searched in order.
+  struct ByName {
+    size_t fields;
+    double get, mapGet, textMapGet, set, mapSet;
+  };
+  std::vector<ByName> byName;
+  for (size_t n : {size_t{32}, size_t{14}, size_t{4}}) {
+    if (!wanted("by-name")) break;
+    std::vector<std::string> text;
+    for (size_t i = 0; i < n; ++i) text.push_back("field" + std::to_string(i));
+    std::vector<const char*> cnames;
+    for (size_t r = 0; r < 64; ++r) cnames.push_back(text[r % n].c_str());
+    auto t = Table::make();
+    std::unordered_map<std::string, double> m;
+    TextMap tm;
+    for (auto& k : text) t->set(k, 1.0), m[k] = 1.0, tm[k] = 1.0;
+    ByName b{n, 0, 0, 0, 0, 0};
+    std::tie(b.get, b.mapGet) = sideBySide(runs, 2000, 64, [&] {
+      double s = 0;
+      for (const char* k : cnames) s += t->get(k).asNumber();
+      sink = s;
+    }, [&] {
+      double s = 0;
+      for (const char* k : cnames) s += m.find(k)->second;
+      sink = s;
+    });
+    b.textMapGet = medianNs(runs, 2000, 64, [&] {
+      double s = 0;
+      for (const char* k : cnames) s += tm.find(std::string_view(k))->second;
+      sink = s;
+    });
+    double x = 0;
+    std::tie(b.set, b.mapSet) = sideBySide(runs, 2000, 64, [&] {
+      x += 1;
+      for (const char* k : cnames) t->set(k, x);
+    }, [&] {
+      x += 1;
+      for (const char* k : cnames) m[k] = x;
+    });
+    byName.push_back(b);
+  }
+
   if (wanted("get-hit")) std::printf("table get (hit)          median %8.2f ns/op\n", getHit);
   if (wanted("get-miss")) std::printf("table get (missing key)  median %8.2f ns/op\n", getMiss);
   if (wanted("set-existing")) std::printf("table set (existing key) median %8.2f ns/op\n", setExisting);
@@ -113,6 +185,10 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 2 && wanted("small"); ++k)
     std::printf("%2d-field record: get (hit) %6.2f ns/op, get (missing) %6.2f ns/op, build %6.2f ns/field\n",
                 k == 0 ? 4 : 14, smallHit[k], smallMiss[k], smallBuild[k]);
+  for (const ByName& b : byName)
+    std::printf("by name, %2zu fields: read %6.2f ns vs map find %6.2f ns (ratio %.2f; text-keyed map %.2f ns), "
+                "write %6.2f ns vs map %6.2f ns (ratio %.2f)\n",
+                b.fields, b.get, b.mapGet, b.get / b.mapGet, b.textMapGet, b.set, b.mapSet, b.set / b.mapSet);
   if (!wanted("timers")) return 0;
 
   // 10,000 live repeating timers at 30 fps on the virtual clock: the time a frame (its timer

@@ -95,8 +95,7 @@ void appendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-double Value::asNumber(double def) const {
-  if (isNumber()) return std::get<double>(v_);
+double Value::textAsNumber(double def) const {
   if (isString()) {
     double d;
     if (textToNumber(std::get<std::string>(v_), d)) return d;
@@ -235,22 +234,23 @@ TableRef Table::list(std::initializer_list<Value> items) {
 
 // The search of a small record's hash part, kept out of line so the indexed lookup inlines
 // into the read and write paths.
-size_t Table::scanHash(const Value& key) const {
-  if (key.isString()) {
-    // Names are what small records are read by: length and last letter turn most others away
-    // before the letters are compared.
-    const std::string& k = key.asString();
-    const size_t n = k.size();
-    for (size_t i = 0; i < hash_.size(); ++i) {
-      const Value& e = hash_[i].first;
-      if (!e.isString()) continue;
-      const std::string& h = e.asString();
-      if (h.size() == n && (n == 0 || (h[n - 1] == k[n - 1] && std::memcmp(h.data(), k.data(), n - 1) == 0)) &&
-          !hash_[i].second.isNil())
-        return i;
-    }
-    return npos;
+size_t Table::scanHash(std::string_view k) const {
+  // Names are what small records are read by: length and last letter turn most others away
+  // before the letters are compared.
+  const size_t n = k.size();
+  const std::pair<Value, Value>* const first = hash_.data();
+  const std::pair<Value, Value>* const end = first + hash_.size();
+  for (const auto* e = first; e != end; ++e) {
+    const std::string* h = std::get_if<std::string>(&e->first.v_);
+    if (h && h->size() == n && (n == 0 || ((*h)[n - 1] == k[n - 1] && detail::sameText(h->data(), k.data(), n - 1))) &&
+        !e->second.isNil())
+      return static_cast<size_t>(e - first);
   }
+  return npos;
+}
+
+size_t Table::scanHash(const Value& key) const {
+  if (key.isString()) return scanHash(std::string_view(key.asString()));
   for (size_t i = 0; i < hash_.size(); ++i)
     if (!hash_[i].second.isNil() && hash_[i].first == key) return i;
   return npos;
@@ -261,7 +261,7 @@ void Table::reindex() {
     index_.reset();
     return;
   }
-  if (!index_) index_ = std::make_unique<std::unordered_map<Value, size_t, ValueHash>>();
+  if (!index_) index_ = std::make_unique<std::unordered_map<Value, size_t, ValueHash, ValueEq>>();
   index_->clear();
   index_->reserve(hashLive_);
   for (size_t i = 0; i < hash_.size(); ++i)
@@ -286,6 +286,16 @@ Value Table::get(const Value& key) const {
   return Value();
 }
 
+Value Table::get(std::string_view key) const {
+  if (hashLive_ != 0) {
+    size_t at = findHash(key);
+    if (at != npos) return hash_[at].second;
+  }
+  if (hooked_) [[unlikely]]
+    return missing(Value(key));
+  return Value();
+}
+
 Value Table::get(int index) const {
   if (index >= 1 && static_cast<size_t>(index) <= list_.size()) return list_[index - 1];
   return hashLive_ == 0 && !hooked_ ? Value() : get(Value(index));
@@ -306,12 +316,16 @@ const Value* Table::slot(const Value& key) const {
   return h->call(Args{Value(self), key});
 }
 
-void Table::eraseHash(const Value& key) {
+template <class Key>
+void Table::eraseHash(const Key& key) {
   if (hashLive_ == 0) return;
   size_t at = findHash(key);
-  if (at == npos) return;
+  if (at != npos) eraseAt(at);
+}
+
+void Table::eraseAt(size_t at) {
   hash_[at].second = Value();
-  if (index_) index_->erase(key);
+  if (index_) index_->erase(hash_[at].first);
   --hashLive_;
   // Compact when tombstones dominate, keeping insertion order.
   if (visiting_ == 0 && hash_.size() > 16 && hashLive_ * 2 < hash_.size()) {
@@ -378,6 +392,23 @@ void Table::set(const Value& key, Value v) {
   }
   if (hooked_ && newKeyHandled(key, v)) return;
   appendHash(key, std::move(v));
+}
+
+// A name is never a list index, so only the hash part is searched, by the text itself; a Value
+// of the name is made only for a key the table does not hold yet.
+void Table::set(std::string_view key, Value v) {
+  if (v.isNil()) {
+    eraseHash(key);
+    return;
+  }
+  size_t at = findHash(key);
+  if (at != npos) {
+    hash_[at].second = std::move(v);
+    return;
+  }
+  Value k(key);
+  if (hooked_ && newKeyHandled(k, v)) return;
+  appendHash(k, std::move(v));
 }
 
 void Table::set(int index, Value v) { set(Value(index), std::move(v)); }

@@ -39,6 +39,20 @@ class Value {
   enum class Type : uint8_t { Nil, Bool, Number, String, Table, Function, Object };
 
   Value() = default;
+  // Numbers, what most fields hold, are copied, and stored over numbers, without the general
+  // dispatch on the kinds involved.
+  Value(const Value& o) : v_(o.isNumber() ? Variant(*std::get_if<double>(&o.v_)) : o.v_) {}
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&& o) noexcept {
+    if (auto* d = std::get_if<double>(&v_))
+      if (auto* od = std::get_if<double>(&o.v_)) {
+        *d = *od;
+        return *this;
+      }
+    v_ = std::move(o.v_);
+    return *this;
+  }
   Value(std::nullptr_t) {}
   Value(bool b) : v_(b) {}
   Value(double d) : v_(d) {}
@@ -69,13 +83,18 @@ class Value {
   bool isTable() const { return v_.index() == 4; }
   bool isFunction() const { return v_.index() == 5; }
   bool isObject() const { return v_.index() == 6; }
+  // Whether this is the string value of the text t.
+  bool isText(std::string_view t) const;
   // The script rule: everything but nil and false counts as true.
   bool truthy() const { return !(isNil() || (isBool() && !std::get<bool>(v_))); }
   explicit operator bool() const = delete;  // say truthy() or isNil(): the two differ
 
   bool asBool() const { return isBool() ? std::get<bool>(v_) : false; }
   // Numbers as they are; numeric text converted; anything else gives `def`.
-  double asNumber(double def = 0) const;
+  double asNumber(double def = 0) const {
+    if (auto* d = std::get_if<double>(&v_)) return *d;
+    return textAsNumber(def);
+  }
   int asInt(int def = 0) const;
   // The raw text of a string value, or the empty text for every other kind.
   const std::string& asString() const;
@@ -102,12 +121,41 @@ class Value {
   const char* typeName() const;
 
  private:
-  std::variant<std::monostate, bool, double, std::string, TableRef, FnRef, ObjRef> v_;
+  friend class Table;  // its searches read names in place
+  double textAsNumber(double def) const;  // asNumber of anything but a number
+  using Variant = std::variant<std::monostate, bool, double, std::string, TableRef, FnRef, ObjRef>;
+  Variant v_;
 };
 
+// Hashing and equality that also take a name as text, so a table's index finds a string key
+// from the text itself, without making a Value of it. A text hashes as the string value of
+// the same letters does.
 struct ValueHash {
+  using is_transparent = void;
   size_t operator()(const Value& v) const { return v.hash(); }
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
+namespace detail {
+// Whether two texts of n bytes are the same: names are short, and comparing them in place
+// costs less than a call to memcmp.
+inline bool sameText(const char* a, const char* b, size_t n) {
+  if (n > 16) return std::char_traits<char>::compare(a, b, n) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+}  // namespace detail
+struct ValueEq {
+  using is_transparent = void;
+  bool operator()(const Value& a, const Value& b) const { return a == b; }
+  bool operator()(const Value& a, std::string_view b) const { return a.isText(b); }
+  bool operator()(std::string_view a, const Value& b) const { return b.isText(a); }
+};
+
+inline bool Value::isText(std::string_view t) const {
+  const std::string* s = std::get_if<std::string>(&v_);
+  return s && s->size() == t.size() && detail::sameText(s->data(), t.data(), t.size());
+}
 
 inline const Value kNil{};
 
@@ -166,16 +214,17 @@ class Table : public std::enable_shared_from_this<Table> {
   static TableRef list(std::initializer_list<Value> items);
 
   Value get(const Value& key) const;
-  Value get(std::string_view key) const { return get(Value(key)); }
-  Value get(const char* key) const { return get(Value(key)); }
-  Value get(const std::string& key) const { return get(Value(key)); }
+  // By name: the same as with a string value of the name, found from the text itself.
+  Value get(std::string_view key) const;
+  Value get(const char* key) const { return get(std::string_view(key)); }
+  Value get(const std::string& key) const { return get(std::string_view(key)); }
   Value get(int index) const;
   Value get(double key) const { return get(Value(key)); }
   // Setting nil removes the key. A nil or NaN key is ignored with a diagnostic.
   void set(const Value& key, Value v);
-  void set(std::string_view key, Value v) { set(Value(key), std::move(v)); }
-  void set(const char* key, Value v) { set(Value(key), std::move(v)); }
-  void set(const std::string& key, Value v) { set(Value(key), std::move(v)); }
+  void set(std::string_view key, Value v);
+  void set(const char* key, Value v) { set(std::string_view(key), std::move(v)); }
+  void set(const std::string& key, Value v) { set(std::string_view(key), std::move(v)); }
   void set(int index, Value v);
   void set(double key, Value v) { set(Value(key), std::move(v)); }
   bool has(const Value& key) const { return !get(key).isNil(); }
@@ -236,14 +285,18 @@ class Table : public std::enable_shared_from_this<Table> {
 
  private:
   void migrateFromHash();
-  void eraseHash(const Value& key);
+  template <class Key>
+  void eraseHash(const Key& key);
+  void eraseAt(size_t at);
   bool newKeyHandled(const Value& key, Value& v);  // hooks present: hands a new key to newIndex
   Value missing(const Value& key) const;  // a read that found nothing, with hooks present
   const Value* slot(const Value& key) const;  // the stored value, nullptr when absent
   TableHooks* hooksOf() const;                 // the hooks kept aside for this table
   void dropHooks() noexcept;
-  // The position in hash_ of a live key, or npos: through the index when there is one.
-  size_t findHash(const Value& key) const {
+  // The position in hash_ of a live key (a value, or a name as text), or npos: through the
+  // index when there is one.
+  template <class Key>
+  size_t findHash(const Key& key) const {
     if (index_) {
       auto it = index_->find(key);
       return it == index_->end() ? npos : it->second;
@@ -251,6 +304,7 @@ class Table : public std::enable_shared_from_this<Table> {
     return scanHash(key);
   }
   size_t scanHash(const Value& key) const;
+  size_t scanHash(std::string_view name) const;
   void appendHash(const Value& key, Value v);
   void reindex();
   static constexpr size_t npos = static_cast<size_t>(-1);
@@ -261,7 +315,7 @@ class Table : public std::enable_shared_from_this<Table> {
 
   std::vector<Value> list_;
   std::vector<std::pair<Value, Value>> hash_;  // tombstones hold nil values
-  std::unique_ptr<std::unordered_map<Value, size_t, ValueHash>> index_;  // live keys; see kUnindexed
+  std::unique_ptr<std::unordered_map<Value, size_t, ValueHash, ValueEq>> index_;  // live keys; see kUnindexed
   uint32_t hashLive_ = 0;
   mutable int visiting_ = 0;  // each() calls in progress
   // Whether the table has hooks (hooksKept_), and whether they act now (hooked_: not while a raw

@@ -17,6 +17,11 @@ struct BlurParams {
 // The normalised weights of one direction, from the centre outwards (size + 1 of them).
 std::vector<double> blurWeights(int size, double sigma);
 
+// Whether a box of the same size stands in for the kernel: it moves no pixel by more than an
+// eighth of a level in that direction. Such kernels (the wide sigmas of soft screens and
+// shadows) are blurred with running sums, at a cost that does not grow with the size.
+bool flatKernel(int size, double sigma);
+
 // Blurs an RGBA32 surface in place. Colour is weighted by alpha (a transparent neighbour adds
 // no colour, only transparency); edge pixels extend beyond the border. False for a surface
 // that is not RGBA32.

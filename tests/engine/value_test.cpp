@@ -46,6 +46,80 @@ TEST(Value, NilFalseAndTruth) {
   EXPECT_NE(Value(a), Value(b));
 }
 
+TEST(Value, CopiesAndAssignmentsBetweenEveryKind) {
+  // Numbers copy and store over numbers by a short path; every other pairing by the general
+  // one. Either way the result is the source, and shared references are counted right.
+  auto tab = Table::make();
+  FnRef f = fn([] {});
+  {
+    const Value kinds[] = {Value(), Value(false), Value(2.5), Value(-0.0), Value("text"), Value(std::string(40, 'x')),
+                           Value(tab), Value(f)};
+    for (const Value& a : kinds)
+      for (const Value& b : kinds) {
+        Value copy = a;
+        EXPECT_EQ(copy, a);
+        EXPECT_EQ(copy.type(), a.type());
+        copy = b;
+        EXPECT_EQ(copy, b);
+        EXPECT_EQ(copy.type(), b.type());
+        Value moved = a, from = b;
+        moved = std::move(from);
+        EXPECT_EQ(moved, b);
+        EXPECT_EQ(moved.type(), b.type());
+      }
+    EXPECT_TRUE(std::signbit(Value(kinds[3]).asNumber()));
+  }
+  EXPECT_EQ(tab.use_count(), 1);
+  EXPECT_EQ(f.use_count(), 1);
+  EXPECT_EQ(Value("12").asNumber(), 12);
+  EXPECT_EQ(Value(true).asNumber(7), 7);
+}
+
+TEST(Table, ByNameFindsWhatTheNamesValueFinds) {
+  // Small records are searched in order, larger ones through an index; in both a name given
+  // as text reads and writes the entry the string value of that name does, through growth,
+  // removal and repacking.
+  for (int n : {3, 40}) {
+    SCOPED_TRACE(n);
+    auto t = Table::make();
+    auto name = [](int i) { return "k" + std::to_string(i); };
+    for (int i = 0; i < n; ++i) t->set(name(i), i);
+    t->set(Value("1"), "text one");  // a name that reads as a number is still a name
+    t->push("list one");
+    const std::string_view withNul("nul\0x", 5);
+    t->set(withNul, "with a NUL");
+    t->set("", "empty");
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(t->get(name(i)), Value(i));
+      EXPECT_EQ(t->get(name(i).c_str()), Value(i));
+      EXPECT_EQ(t->get(Value(name(i))), Value(i));
+    }
+    EXPECT_EQ(t->get("1"), Value("text one"));
+    EXPECT_EQ(t->get(1), Value("list one"));
+    EXPECT_EQ(t->get(withNul), Value("with a NUL"));
+    EXPECT_EQ(t->get(Value(std::string(withNul))), Value("with a NUL"));
+    EXPECT_TRUE(t->get("nul").isNil());
+    EXPECT_EQ(t->get(""), Value("empty"));
+    for (const char* absent : {"k", "k0 ", "K0", "absent"}) EXPECT_TRUE(t->get(absent).isNil()) << absent;
+    EXPECT_EQ(t->num("k2", -1), 2);
+
+    // Writes by name replace in place; nil removes; a name written again goes to the end.
+    t->set("k0", "zero");
+    EXPECT_EQ(t->get(Value("k0")), Value("zero"));
+    for (int i = 1; i < n; i += 2) t->set(name(i), Value());
+    t->set("absent", Value());  // removing what is not there changes nothing
+    for (int i = 1; i < n; ++i) {
+      Value want = i % 2 ? Value() : Value(i);
+      EXPECT_EQ(t->get(name(i)), want) << i;
+      EXPECT_EQ(t->get(Value(name(i))), want) << i;
+    }
+    EXPECT_EQ(t->count(), static_cast<size_t>(n - n / 2 + 4));
+    t->set("k1", "back");
+    EXPECT_EQ(t->keys().back(), Value("k1"));
+    EXPECT_EQ(t->get(Value("k1")), Value("back"));
+  }
+}
+
 TEST(Table, ListPartLengthAndHoles) {
   auto t = Table::list({1, 2, 3, 4});
   EXPECT_EQ(t->length(), 4u);

@@ -1,8 +1,12 @@
 // Dialog frames: blocker, soft shadow, dialog group, closing.
 #include "mirn2/extras/dialogs/frame.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/display/snapshot.h"
+#include "engine/platform/system.h"
 #include "engine/ui/transition.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/display/extended.h"
@@ -20,6 +24,24 @@ engine::Color colorOf(const Value& v, const TableRef& def) {
   engine::Color c;
   if (!engine::colorFromValue(v, c)) engine::colorFromValue(Value(def), c);
   return c;
+}
+
+// A shadow shows only over its body and as far beyond it as the blur reaches, so its snapshot
+// covers only that, cut from the full-screen size by whole device pixels on each side: it
+// lies on the same pixel grid, and blurs to the same pixels where it shows, for a fraction of
+// the work. `blurSize` is in content units, as the snapshot's blur is.
+void fitShadow(engine::SnapshotObject& snap, int blurSize) {
+  const double k = engine::screen().scaleFactor;
+  const engine::Bounds b = snap.group()->localBounds();  // the body, drawn around the centre
+  const double reach = std::max(0L, std::lround(blurSize * k)) + 2.0;  // and a pixel of slack each way
+  auto fit = [&](double full, double lo, double hi) {
+    const long pixels = std::max(1L, std::lround(full * k));
+    const double half = std::max(std::fabs(lo), std::fabs(hi)) * k + reach;
+    const long cut = std::max(0L, static_cast<long>(std::floor((pixels - 2 * half) / 2)));
+    return static_cast<double>(pixels - 2 * cut) * full / static_cast<double>(pixels);
+  };
+  snap.setWidth(fit(fullw, b.xMin, b.xMax));
+  snap.setHeight(fit(fullh, b.yMin, b.yMax));
 }
 }  // namespace
 
@@ -96,6 +118,7 @@ GroupRef createFrame(const GroupRef& group, std::optional<double> x, std::option
     }
     double blur = p->num("softShadowBlur", 4), sigma = p->num("softShadowSigma", 140);
     snap->setBlur(engine::BlurParams{static_cast<int>(blur), static_cast<int>(blur), sigma, sigma});
+    fitShadow(*snap, static_cast<int>(blur));
     snap->invalidate();
     snap->setAlpha(p->num("softShadowAlpha", 0.5));
     snap->setPosition(p->num("softShadowOX", 2), p->num("softShadowOY", 2));
