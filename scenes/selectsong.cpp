@@ -4,8 +4,10 @@
 #include "mirn2/core/extensions/string.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -52,13 +54,29 @@ constexpr double kPollMs = 100;
 constexpr double kRowMargin = 3;
 constexpr size_t kRowsPerFrame = 8;
 constexpr const char* kNoPhoto = "images/game/nophoto.png";
+// What putting the songs' own keys right may take of one frame (see EntryRepair).
+constexpr double kRepairMs = 3;
+
+using Songs = std::vector<TableRef>;
+
+// The list's numeric-text keys are put right when it is shown, but those of its songs a slice
+// a frame from the next frame on, and a song's at once when its row is made: for a list of
+// thousands, the frame that shows it would otherwise spend most of its time there.
+struct EntryRepair {
+  std::shared_ptr<const Songs> songs;
+  std::vector<bool> done;
+  size_t next = 0;
+  bool showingFrame = true;  // the frame that showed the list repairs none of its own accord
+  Value listener;            // on enterFrame until every song is done
+};
 
 struct State {
   screens::LayerSlot layers;
   std::shared_ptr<mirn::vScroller::Scroller> scroller;
   ObjRef footer;
-  std::vector<TableRef> songs;  // every song of the list, in order
+  std::shared_ptr<Songs> songs = std::make_shared<Songs>();  // every song of the list, in order
   std::vector<Row> rows;        // one a song; made (strip set) once near the view
+  std::shared_ptr<EntryRepair> repair;  // the songs of the list shown last, while not all done
 };
 State& S() {
   static State s;
@@ -105,6 +123,64 @@ void pollPhoto(std::weak_ptr<engine::DisplayObject> weak, Value id) {
                                                    {"time", 0},
                                                    {"delay", kPollMs},
                                                    {"onComplete", Value(engine::fn([weak, id] { pollPhoto(weak, id); }))}}));
+}
+
+// ---- the songs' keys ---------------------------------------------------------------------------
+
+void repairSong(EntryRepair& r, size_t index) {
+  if (index >= r.done.size() || r.done[index]) return;
+  r.done[index] = true;
+  mirn::tbl::repairIndicies((*r.songs)[index]);
+}
+
+void endRepair() {
+  State& s = S();
+  if (!s.repair) return;
+  if (!s.repair->listener.isNil()) mirn::ignore("enterFrame", s.repair->listener);
+  s.repair = nullptr;
+}
+
+void repairSlice() {
+  using Clock = std::chrono::steady_clock;
+  std::shared_ptr<EntryRepair> r = S().repair;
+  if (!r) return;
+  if (r->showingFrame) {
+    r->showingFrame = false;
+    return;
+  }
+  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double, std::milli>(kRepairMs));
+  for (size_t n = 0; r->next < r->done.size() && (n % 32 != 0 || Clock::now() < until); ++n) repairSong(*r, r->next++);
+  if (r->next >= r->done.size()) endRepair();
+}
+
+// The list's own keys now; its songs' keys from the next frame on (all at once when the list
+// holds more than its songs, as a list read back from its file does: its keys are texts).
+void repairList(const TableRef& list) {
+  State& s = S();
+  endRepair();
+  bool listOnly = true;
+  for (const Value& k : list->keys()) {
+    double n;
+    if ((k.isString() && engine::textToNumber(k.asString(), n)) || list->get(k).isTable()) listOnly = false;
+  }
+  if (!listOnly) mirn::tbl::repairIndicies(list);
+  s.songs = std::make_shared<Songs>();
+  for (const Value& song : list->listPart())
+    if (song.isTable()) s.songs->push_back(song.table());
+  if (!listOnly || s.songs->empty()) return;
+  auto r = std::make_shared<EntryRepair>();
+  r->songs = s.songs;
+  r->done.assign(s.songs->size(), false);
+  r->listener = Value(engine::fn([] {
+    try {
+      repairSlice();
+    } catch (const std::exception& e) {
+      engine::reportCallbackError("selectsong songs", e.what());
+    }
+  }));
+  s.repair = r;
+  mirn::listen("enterFrame", r->listener);
 }
 
 // ---- taps -------------------------------------------------------------------------------------
@@ -264,7 +340,10 @@ void addRow(const std::shared_ptr<mirn::vScroller::Scroller>& list, const TableR
 bool ensureRow(size_t index) {
   State& s = S();
   if (index >= s.rows.size() || !s.scroller) return false;
-  if (!s.rows[index].built) addRow(s.scroller, s.songs[index], index);
+  if (!s.rows[index].built) {
+    if (s.repair && s.repair->songs == s.songs) repairSong(*s.repair, index);
+    addRow(s.scroller, (*s.songs)[index], index);
+  }
   return true;
 }
 
@@ -290,7 +369,7 @@ void willShow(const TableRef& screen) {
   c->set("curSongID", Value());
 
   s.rows.clear();
-  s.songs.clear();
+  s.songs = std::make_shared<Songs>();
   s.layers.rebuild(screens::viewOf(screen), {"background", "content", "overlay"});
   auto background = s.layers.layer("background");
   auto content = s.layers.layer("content");
@@ -320,16 +399,12 @@ void willShow(const TableRef& screen) {
                                                       }))}}));
 
   Value list = mirn::persist::get(persisted::mySongsFile, persisted::mySongs);
-  if (list.isTable()) {
-    mirn::tbl::repairIndicies(list.table());
-    for (const Value& song : list.table()->listPart())
-      if (song.isTable()) s.songs.push_back(song.table());
-  }
-  s.rows.assign(s.songs.size(), Row{});
+  if (list.isTable()) repairList(list.table());
+  s.rows.assign(s.songs->size(), Row{});
   if (!s.scroller) return;
   // The list scrolls over every row from the start; the rows themselves come as they near the
   // view (those in view now at once, then a few a frame).
-  s.scroller->setScrollHeight(kFirstRowY + static_cast<double>(s.songs.size()) * kRowPitch - kRowPitch / 2);
+  s.scroller->setScrollHeight(kFirstRowY + static_cast<double>(s.songs->size()) * kRowPitch - kRowPitch / 2);
   buildNearView(std::numeric_limits<size_t>::max());
   s.scroller->set("enterFrame", Value(engine::fn([](const Args& a) {
                     Value self = a.empty() ? Value() : a[0];
@@ -345,7 +420,7 @@ screens::Methods methods() {
   m.destroy = [](const TableRef&, const TableRef&) {
     S().layers.remove();
     S().rows.clear();
-    S().songs.clear();
+    S().songs = std::make_shared<Songs>();
     S().scroller = nullptr;
     S().footer = nullptr;
   };

@@ -1,9 +1,12 @@
 // Service event handling: the listeners that chain the service's replies into the app's moves.
 #include "scripts/serverWorks.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <set>
+#include <unordered_map>
 #include <exception>
 #include <functional>
 #include <vector>
@@ -41,6 +44,28 @@ namespace api = zv::zorvelAPI;
 
 namespace {
 
+// One request for an owned song: its details, or the signed URL of its artist's photo.
+struct SongRequest {
+  enum class Kind { Info, Photo, List } kind = Kind::Info;
+  Value value;  // the song id, or the photo's file name
+  std::shared_ptr<struct SongList> list;  // Kind::List: the entries it stands for
+};
+
+// The entries of one owned-songs reply, standing in the queue for the requests they make. An
+// entry makes a details request when the record had no details for it when the reply came, and
+// a photo request otherwise; entries are looked at a slice a frame (and at once when the queue
+// reaches one not looked at yet), so a reply of thousands of songs costs its frame nothing.
+struct SongList {
+  std::vector<Value> entries;       // the reply's entries as they came
+  size_t next = 0;                  // the first entry not looked at yet
+  std::deque<SongRequest> ready;    // looked at, not sent yet: they go before the rest
+  // What the record held, when the reply came, under each key whose details arrived since (nil
+  // when it held nothing): an entry looked at later is looked at as of the reply.
+  std::unordered_map<std::string, Value> before;
+  bool replyFrame = false;          // the frame the reply came in looks at nothing more
+  bool lookedAt() const { return next >= entries.size(); }
+};
+
 struct State {
   bool isFirstAuth = true;
   // Counts the app's own stops of all audio; music remembers the count it started under and
@@ -50,7 +75,9 @@ struct State {
   Value tokenAlert;               // the open alert of a failed token request, if any
   // The owned songs' detail and photo requests, sent a few at a time: a member with thousands
   // of songs would otherwise send thousands of requests at once.
-  std::deque<std::function<bool()>> songRequests;  // each sends one; false when it sent nothing
+  std::deque<SongRequest> songRequests;
+  std::vector<std::shared_ptr<SongList>> listsToLookAt;  // in the order the replies came
+  Value lookAhead;  // the enterFrame listener that looks at their entries, while there are any
   size_t infosInFlight = 0, infosQueued = 0;
   // Details taken into the record while more were on their way, not yet saved: the last key.
   std::string unsavedInfo;
@@ -76,34 +103,121 @@ bool succeeded(const TableRef& event) { return event && event->flag("success"); 
 // ---- the owned songs' requests ---------------------------------------------------------------
 
 constexpr size_t kSongRequestsInFlight = 4;
+// What looking at a reply's entries may take of one frame.
+constexpr double kLookAheadMs = 3;
+constexpr size_t kLookAheadEntries = 2048;
+
+void saveUnsavedInfos();
+
+// Turns the next entry of a list into its request, at the back of the list's ready ones.
+void lookAtNext(SongList& list) {
+  const Value& entry = list.entries[list.next++];
+  Value id = entry.get("id");
+  std::string key = idText(id);
+  auto was = list.before.find(key);
+  Value info = was != list.before.end() ? was->second : mirn::persist::get(persisted::songInfoFile, key);
+  if (info.isTable()) {
+    list.ready.push_back({SongRequest::Kind::Photo, info.get("photo_file_name"), nullptr});
+  } else {
+    list.ready.push_back({SongRequest::Kind::Info, id, nullptr});
+    ++S().infosQueued;
+  }
+}
+
+// A list whose entries have all been looked at needs no more keeping of what the record held.
+void listLookedAt(const std::shared_ptr<SongList>& list) {
+  State& s = S();
+  list->before.clear();
+  auto it = std::find(s.listsToLookAt.begin(), s.listsToLookAt.end(), list);
+  if (it == s.listsToLookAt.end()) return;
+  s.listsToLookAt.erase(it);
+  if (s.listsToLookAt.empty() && !s.lookAhead.isNil()) {
+    mirn::ignore("enterFrame", s.lookAhead);
+    s.lookAhead = Value();
+  }
+  // Details that came while it was not known whether more would follow are saved now if none do.
+  saveUnsavedInfos();
+}
+
+// Sends one; a request the client does not send (a photo here or asked for already) takes no
+// place among those in flight.
+void send(const SongRequest& r) {
+  State& s = S();
+  if (r.kind == SongRequest::Kind::Info) {
+    --s.infosQueued;
+    if (api::getSongInfo(Table::make({{"songID", r.value}}))) ++s.infosInFlight;
+    return;
+  }
+  TableRef rp = Table::make({{"filename", r.value}, {"fileType", "artistphotos"}});
+  if (api::getPreSignedURL(rp)) s.photosInFlight.insert(rp.get());
+}
 
 void pumpSongRequests() {
   State& s = S();
   while (!s.songRequests.empty() && s.infosInFlight + s.photosInFlight.size() < kSongRequestsInFlight) {
-    auto send = std::move(s.songRequests.front());
-    s.songRequests.pop_front();
-    send();
+    SongRequest r;
+    if (s.songRequests.front().kind == SongRequest::Kind::List) {
+      std::shared_ptr<SongList> list = s.songRequests.front().list;
+      if (list->ready.empty() && !list->lookedAt()) lookAtNext(*list);
+      if (list->ready.empty()) {
+        s.songRequests.pop_front();
+        listLookedAt(list);
+        continue;
+      }
+      r = std::move(list->ready.front());
+      list->ready.pop_front();
+      if (list->lookedAt()) listLookedAt(list);
+    } else {
+      r = std::move(s.songRequests.front());
+      s.songRequests.pop_front();
+    }
+    send(r);
   }
 }
 
-void queueSongInfo(const Value& id) {
-  ++S().infosQueued;
-  S().songRequests.push_back([id] {
-    --S().infosQueued;
-    if (!api::getSongInfo(Table::make({{"songID", id}}))) return false;
-    ++S().infosInFlight;
-    return true;
-  });
+// Each frame after the reply's: the next entries of the lists, within the frame's allowance.
+void lookAhead() {
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double, std::milli>(kLookAheadMs));
+  size_t n = 0;
+  for (const auto& list : std::vector<std::shared_ptr<SongList>>(S().listsToLookAt)) {
+    if (list->replyFrame) {
+      list->replyFrame = false;
+      continue;
+    }
+    while (!list->lookedAt() && n < kLookAheadEntries && (n % 64 != 0 || Clock::now() < until)) {
+      lookAtNext(*list);
+      ++n;
+    }
+    if (list->lookedAt()) listLookedAt(list);
+    if (n >= kLookAheadEntries || Clock::now() >= until) break;
+  }
+}
+
+void queueSongList(const TableRef& reply) {
+  State& s = S();
+  auto list = std::make_shared<SongList>();
+  list->entries = reply->listPart();
+  list->replyFrame = true;
+  s.songRequests.push_back({SongRequest::Kind::List, Value(), list});
+  s.listsToLookAt.push_back(list);
+  // Listened for anew with each reply: a listener dropped by someone who cleared the event's
+  // listeners is back for this one.
+  if (!s.lookAhead.isNil()) mirn::ignore("enterFrame", s.lookAhead);
+  s.lookAhead = Value(engine::fn([] {
+    try {
+      lookAhead();
+    } catch (const std::exception& e) {
+      engine::reportCallbackError("serverWorks owned songs", e.what());
+    }
+  }));
+  mirn::listen("enterFrame", s.lookAhead);
   pumpSongRequests();
 }
 
 void queuePhoto(const Value& file) {
-  S().songRequests.push_back([file] {
-    TableRef rp = Table::make({{"filename", file}, {"fileType", "artistphotos"}});
-    if (!api::getPreSignedURL(rp)) return false;
-    S().photosInFlight.insert(rp.get());
-    return true;
-  });
+  S().songRequests.push_back({SongRequest::Kind::Photo, file, nullptr});
   pumpSongRequests();
 }
 
@@ -114,13 +228,16 @@ void songInfoEnded() {
   pumpSongRequests();
 }
 
-bool moreInfosComing() { return S().infosInFlight > 0 || S().infosQueued > 0; }
+// While a reply's entries are still being looked at, more details may be asked for.
+bool moreInfosComing() { return S().infosInFlight > 0 || S().infosQueued > 0 || !S().listsToLookAt.empty(); }
 
 // Keeps a song's details. Every set saves the whole record after a short delay, which for
 // thousands of songs would write a file of many megabytes every frame; while more details are
 // on their way they go into the record directly, and the last one is set (and saved) as usual.
 void keepSongInfo(const std::string& key, const Value& info) {
   State& s = S();
+  for (const auto& list : s.listsToLookAt)
+    if (!list->before.count(key)) list->before.emplace(key, mirn::persist::get(persisted::songInfoFile, key));
   if (moreInfosComing()) {
     mirn::persist::getRaw(persisted::songInfoFile)->set(key, info);
     s.unsavedInfo = key;
@@ -253,12 +370,8 @@ void onMyPurchasedSongs(const TableRef& e) {
     alertOK(texts::noSongsTitle, texts::noSongs, postRetryLogin);
     return;
   }
-  for (const Value& entry : std::vector<Value>(reply->listPart())) {
-    Value id = entry.get("id");
-    Value info = mirn::persist::get(persisted::songInfoFile, idText(id));
-    if (info.isTable()) queuePhoto(info.get("photo_file_name"));
-    else queueSongInfo(id);
-  }
+  // Each entry asks for its details, or for its photo when the details are here already.
+  queueSongList(reply);
   busy::hide();
   mirn::persist::set(persisted::mySongsFile, persisted::mySongs, reply);
   changeScene(screens::goForward, "scenes/selectsong");

@@ -163,6 +163,46 @@ TEST_F(Screens2, ALongListMakesOnlyTheRowsNearTheView) {
   EXPECT_GE(b.yMin, view.yMin);
 }
 
+// The songs of a long list have their numeric-text keys turned into numbers too: a row's song
+// when its row is made, the others over the frames after the showing. A list as read back from
+// its file (numeric-text keys of its own) shows every row.
+TEST_F(Screens2, ALongListPutsItsSongsKeysRight) {
+  start();
+  constexpr int kSongs = 3000;
+  auto list = Table::make();
+  for (int i = 1; i <= kSongs; ++i)
+    list->push(json::decode(
+        nlohmann::json{{"id", i}, {"song_title_tx", "T" + std::to_string(i)}, {"artist_name", "A"}, {"7", "seven"}}
+            .dump()));
+  mirn::persist::set(zv::persisted::mySongsFile, zv::persisted::mySongs, Value(list));
+  auto repaired = [&](int i) { return list->get(i).table()->get(7) == Value("seven"); };
+  ASSERT_TRUE(zv::screens::goForward("scenes/selectsong"));
+  ASSERT_EQ(scene::getSceneName("current"), "scenes/selectsong");
+  ASSERT_EQ(ss::rowCount(), static_cast<size_t>(kSongs));
+  EXPECT_TRUE(repaired(1)) << "a row made at the showing";
+  ASSERT_TRUE(ss::row(2900).strip);
+  EXPECT_TRUE(repaired(2900)) << "a row made later";
+  ASSERT_TRUE(advanceUntil(
+      [&] {
+        for (int i = 1; i <= kSongs; ++i)
+          if (!repaired(i)) return false;
+        return true;
+      },
+      10000, 34));
+  advance(34);
+  EXPECT_TRUE(list->get(kSongs).table()->get("7").isNil()) << "the text key is gone";
+
+  advance(600);
+  zv::screens::goBack("scenes/login");
+  advance(600);
+  mirn::persist::set(zv::persisted::mySongsFile, zv::persisted::mySongs,
+                     json::decode(R"({"1": {"id": 31, "song_title_tx": "One"}, "2": {"id": 32, "song_title_tx": "Two"},
+                                      "_req_endpoint": "http://127.0.0.1/x"})"));
+  ASSERT_TRUE(zv::screens::goForward("scenes/selectsong"));
+  ASSERT_EQ(ss::rowCount(), 2u);
+  EXPECT_EQ(ss::row(2).id, Value(32));
+}
+
 // A tap on a row whose file is here: the lyric from the word timings, the music armed (not
 // started), no download, the instructions without a cover. A drag, or a touch that begins on the
 // leaderboard icon, picks nothing; a row without details stays on the list.

@@ -23,6 +23,7 @@
 #include "engine/platform/audio.h"
 #include "engine/platform/files.h"
 #include "engine/platform/http.h"
+#include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/modules.h"
 #include "engine/ui/scene.h"
@@ -465,6 +466,52 @@ TEST_F(Chains, OwnedSongsAskForTheirDetailsAFewAtATime) {
   EXPECT_GE(most, 2u);
   EXPECT_LE(most, 4u);
   for (auto& e : *infos) EXPECT_FALSE(e->flag("success"));
+}
+
+// A long owned-songs list asks in list order, as the record stood when the reply came: details
+// for songs without them (a song listed twice asks twice, though the first answer is in by the
+// time the second entry is reached), photos for songs with them, and the photos that answers bring
+// only after the whole list.
+TEST_F(Chains, ALongListAsksInListOrderAsTheRecordStoodAtTheReply) {
+  start();
+  loggedIn();  // songs 1-3: details kept, two photos downloaded
+  std::string photoOf2 = mirn::persist::get("songInfo.json", "2").table()->str("photo_file_name");
+  std::string photoOf1 = mirn::persist::get("songInfo.json", "1").table()->str("photo_file_name");
+  ASSERT_NE(photoOf1, photoOf2);
+  ASSERT_TRUE(std::filesystem::remove(pathFor(photoOf2, Dir::Temporary)));
+
+  constexpr int kFillers = 2500;  // unknown songs, each answered 404
+  auto list = Table::make();
+  for (int id : {4, 2, 1}) list->push(Table::make({{"id", id}}));
+  for (int i = 0; i < kFillers; ++i) list->push(Table::make({{"id", 9000 + i}}));
+  for (int id : {4, 6}) list->push(Table::make({{"id", id}}));
+
+  std::vector<std::string> sent;
+  auto old = setPrintHandler([&](const std::string& l) {
+    for (const char* path : {"games/songs/", "signed_url/"})
+      if (l.rfind("GET ", 0) == 0 && l.find(path) != std::string::npos) sent.push_back(l.substr(l.find(path)));
+  });
+  api::setDiagnostics(true);
+  auto infos = record("onGetSongInfo");
+  mirn::post("onMyPurchasedSongs", Table::make({{"success", true}, {"response", list}}));
+  // Nothing in flight means nothing left to send: each answer sends the next.
+  bool done = until([&] { return infos->size() >= kFillers + 2u && http::pendingRequests() == 0; }, 120000);
+  api::setDiagnostics(false);
+  setPrintHandler(old);
+  ASSERT_TRUE(done) << infos->size() << " details answered";
+
+  auto photo = [](const std::string& file) { return "signed_url/" + file + "?filetype=artistphotos"; };
+  std::vector<std::string> expected{"games/songs/4", photo(photoOf2)};  // song 1's photo is here
+  for (int i = 0; i < kFillers; ++i) expected.push_back("games/songs/" + std::to_string(9000 + i));
+  expected.push_back("games/songs/4");
+  expected.push_back("games/songs/6");
+  for (const char* id : {"4", "6"}) {
+    Value info = mirn::persist::get("songInfo.json", id);
+    ASSERT_TRUE(info.isTable()) << id;
+    expected.push_back(photo(info.table()->str("photo_file_name")));
+  }
+  for (size_t i = 0; i < std::min(sent.size(), expected.size()); ++i) ASSERT_EQ(sent[i], expected[i]) << "request " << i;
+  EXPECT_EQ(sent.size(), expected.size());
 }
 
 // A signed URL whose name would climb out downloads nothing, and ends like a failed download of

@@ -1,5 +1,5 @@
 // What the two dialog modules share in their table forms: the kit's `dialogs` table and the
-// argument reading of create.
+// by-name create.
 #pragma once
 #include <optional>
 
@@ -12,10 +12,8 @@ namespace mirn::dialogs {
 TableRef dialogsTable();
 
 using Creator = GroupRef (*)(const GroupRef&, std::optional<double>, std::optional<double>, const TableRef&);
-// create(group, x, y, params) from a call's arguments; nil when nothing was made. The frame's
-// close is reachable as dialog.frame.close().
-engine::Value createForm(const engine::Args& a, Creator make);
-// The module table {create} of a dialog kind.
+// The module table {create} of a dialog kind: create(group, x, y, params) by name, nil when
+// nothing was made. The frame's close is reachable as dialog.frame.close().
 TableRef dialogTable(Creator make);
 // Registers mirn2/extras/dialogs/<name>, whose load puts its table in `dialogs` as name.
 bool registerDialogModule(const char* name, Creator make);

@@ -1,6 +1,8 @@
 // Dialog frames: blocker, soft shadow, dialog group, closing.
 #include "mirn2/extras/dialogs/frame.h"
 
+#include "mirn2/core/bind.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -71,7 +73,7 @@ GroupRef createFrame(const GroupRef& group, std::optional<double> x, std::option
   dialog->setPosition(x.value_or(centerX), y.value_or(centerY));
   dialog->set("frame", Value(ObjRef(frame)));
   std::weak_ptr<engine::Group> weakFrame = frame, weakDialog = dialog;
-  frame->set("close", Value(engine::fn([weakFrame] { close(weakFrame.lock()); })));
+  frame->set("close", bind::fn([weakFrame] { close(weakFrame.lock()); }));
 
   // The blocker, faded in when a fade time is given.
   double fade = p->num("blockerAlphaTime", 0), alpha = p->num("blockerAlpha", 0.5);
@@ -152,16 +154,14 @@ TableRef dialogsTable() {
   return d;
 }
 
-engine::Value createForm(const engine::Args& a, Creator make) {
-  auto num = [](const Value& v) { return v.isNumber() ? std::optional<double>(v.asNumber()) : std::nullopt; };
-  GroupRef g = std::dynamic_pointer_cast<engine::Group>(engine::arg(a, 0).obj());
-  GroupRef d = make(g, num(engine::arg(a, 1)), num(engine::arg(a, 2)), engine::arg(a, 3).table());
-  return d ? Value(ObjRef(d)) : Value();
-}
-
 TableRef dialogTable(Creator make) {
   auto t = Table::make();
-  t->set("create", engine::fn([make](const engine::Args& a) { return createForm(a, make); }));
+  // create(group, x, y, params) by name: x and y only as numbers (anything else centres the
+  // dialog); nil when nothing was made.
+  bind::add(t, {
+      {"create", bind::fn([make](const GroupRef& g, const bind::NumberOnly& x, const bind::NumberOnly& y,
+                                 const TableRef& params) { return make(g, x, y, params); })},
+  });
   return t;
 }
 
