@@ -10,6 +10,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/modules.h"
 #include "engine/platform/system.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/load.h"
 #include "mirn2/measureMIRN.h"
@@ -113,8 +114,11 @@ TableRef freshKit() {
   // The count leaves out the kit table itself.
   k.globalsAtLoad = static_cast<double>(k.globals->count() - (k.globals->get("mirn").isNil() ? 0 : 1));
   if (!k.kit) k.kit = Table::make();
-  k.kit->set("getVersion", engine::fn([] { return getVersion(); }));
-  k.kit->set("init", engine::fn([](const Args& a) { init(a.empty() ? nullptr : a[0].table()); }));
+  bind::add(k.kit, {
+      {"getVersion", bind::fn(getVersion)},
+      // By name, init answers nothing; anything but a table is no parameters.
+      {"init", bind::fn([](const TableRef& params) { init(params); })},
+  });
   setGlobal("mirn", Value(k.kit));
   return k.kit;
 }
@@ -188,7 +192,7 @@ bool init(const TableRef& given) {
   setGlobal("HTML5_MODE", HTML5_MODE);
   m->set("__debugLevel", p->get("debugLevel"));
   m->set("launchArgs", p->get("launchArgs"));
-  m->set("gameFont", engine::fn([] { return gameFont(); }));
+  bind::add(m, {{"gameFont", bind::fn(gameFont)}});
 
   bool measure = p->get("measure").truthy();
   Requirer r = plainRequire;
@@ -216,8 +220,11 @@ bool init(const TableRef& given) {
   m->set("__lfc", 0);
   m->set("__lastTime", k.lastTime);
   m->set("__deltaTime", 0);
-  m->set("getDT", engine::fn([] { return getDT(); }));
-  m->set("getFrame", engine::fn([] { return static_cast<double>(getFrame()); }));
+  bind::add(m, {
+      {"getDT", bind::fn(getDT)},
+      {"getFrame", bind::fn(getFrame)},
+  });
+  // The kit table is the runtime's frame listener: its enterFrame is a listener, not a wrapper.
   m->set("enterFrame", engine::fn([](const Args& a) { onFrame(a.empty() ? nullptr : a[0].table()); }));
   engine::runtime().add("enterFrame", Value(m));
 
@@ -226,7 +233,7 @@ bool init(const TableRef& given) {
   engine::runtime().add("orientation", Value(engine::fn([](const Args& a) {
                           if (!a.empty()) kit()->set("__currentOrientation", a[0].get("type"));
                         })));
-  m->set("orientation", engine::fn([] { return orientation(); }));
+  bind::add(m, {{"orientation", bind::fn(orientation)}});
 
   if (debugLevel() > 0) tbl::dump(m->sub("launchArgs"), "^-launchArgs\n");
 

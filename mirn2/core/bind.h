@@ -5,7 +5,7 @@
 // argument takes the parameter's default, a number is read from numeric text, text is made of
 // any value as the script layer prints it, a table or an object parameter of another kind is
 // null. The result goes back as a value (nothing, an empty optional: nil; a pair: a list of the
-// two).
+// two; a list of texts: a list).
 //
 //   mirn::bind::add(lib, {
 //       {"trim", bind::fn(trim)},
@@ -183,7 +183,7 @@ template <class A, class B>
 struct IsPair<std::pair<A, B>> : std::true_type {};
 
 // A result as a value: an empty optional is nil, a C++ function becomes a function value, two
-// results come as a list of both.
+// results come as a list of both, a list of texts as a list.
 template <class T>
 Value toValue(T&& r) {
   using U = std::remove_cvref_t<T>;
@@ -191,6 +191,10 @@ Value toValue(T&& r) {
     return Value(engine::Table::list({toValue(std::forward<T>(r).first), toValue(std::forward<T>(r).second)}));
   } else if constexpr (IsStdFunction<U>::value) {
     return r ? Value(bind::fn(std::forward<T>(r))) : Value();
+  } else if constexpr (std::is_same_v<U, std::vector<std::string>>) {
+    auto t = engine::Table::make();
+    for (const std::string& s : r) t->push(Value(s));
+    return Value(t);
   } else if constexpr (requires { typename U::value_type; r.has_value(); }) {
     return r ? toValue(*std::forward<T>(r)) : Value();
   } else {

@@ -3,13 +3,14 @@
 
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
+#include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/math.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::shuffleBag {
 
-using engine::Args;
 using engine::Table;
 
 namespace {
@@ -18,36 +19,25 @@ constexpr int kPasses = 100;
 
 using tbl::member;
 
-using engine::arg;
-Bag self(const Args& a) {
-  Value s = arg(a, 0);
-  return s.isTable() ? Bag(s.table()) : Bag();
-}
-// autoShuffle counts as true unless it is false.
-bool autoArg(const Args& a) {
-  Value v = arg(a, 1);
-  return !(v.isBool() && !v.asBool());
-}
-
+// The methods are called with the bag first; anything but a table is a new empty bag
+// (Bag(nullptr)). autoShuffle counts as true unless it is false; a file name is the text
+// of any value as the script layer prints it.
 void installMethods(const TableRef& t) {
-  t->set("insert", engine::fn([](const Args& a) { self(a).insert(arg(a, 1)); }));
-  t->set("shuffle", engine::fn([](const Args& a) { self(a).shuffle(); }));
-  t->set("get", engine::fn([](const Args& a) { return self(a).get(autoArg(a)); }));
-  t->set("take", engine::fn([](const Args& a) { return self(a).take(autoArg(a)); }));
-  t->set("putBack", engine::fn([](const Args& a) {
-           return a.size() > 1 && !a[1].isNil() ? self(a).putBack(a[1]) : self(a).putBack();
-         }));
-  // Three results in the script layer; a list of the three here.
-  t->set("getCounts", engine::fn([](const Args& a) {
-           auto [u, d, o] = self(a).getCounts();
-           return Value(Table::list({Value(u), Value(d), Value(o)}));
-         }));
-  t->set("save", engine::fn([](const Args& a) {
-           self(a).save(arg(a, 1).toString(), io::dirFromValue(arg(a, 2)));
-         }));
-  t->set("restore", engine::fn([](const Args& a) {
-           self(a).restore(arg(a, 1).toString(), io::dirFromValue(arg(a, 2)));
-         }));
+  bind::add(t, {
+      {"insert", bind::fn([](const TableRef& b, const Value& e) { Bag(b).insert(e); })},
+      {"shuffle", bind::fn([](const TableRef& b) { Bag(b).shuffle(); })},
+      {"get", bind::fn([](const TableRef& b, bool autoShuffle) { return Bag(b).get(autoShuffle); }, true)},
+      {"take", bind::fn([](const TableRef& b, bool autoShuffle) { return Bag(b).take(autoShuffle); }, true)},
+      {"putBack", bind::fn([](const TableRef& b, std::optional<Value> e) { return e ? Bag(b).putBack(*e) : Bag(b).putBack(); })},
+      // Three results in the script layer; a list of the three here.
+      {"getCounts", bind::fn([](const TableRef& b) {
+         auto [u, d, o] = Bag(b).getCounts();
+         return Table::list({Value(u), Value(d), Value(o)});
+       })},
+      // By name, save answers nothing.
+      {"save", bind::fn([](const TableRef& b, const bind::Printed& name, Dir base) { Bag(b).save(name, base); })},
+      {"restore", bind::fn([](const TableRef& b, const bind::Printed& name, Dir base) { Bag(b).restore(name, base); })},
+  });
 }
 
 // A saved collection back as a list; anything but a table is empty.
@@ -178,7 +168,7 @@ TableRef newBag(const std::vector<Value>& entries) {
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("new", engine::fn([](const Args& a) { return Value(newBag(a)); }));
+  bind::add(t, {{"new", bind::fn(newBag)}});
   return t;
 }
 

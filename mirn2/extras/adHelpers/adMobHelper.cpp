@@ -3,14 +3,13 @@
 
 #include "engine/display/display.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::adMobHelper {
 
-using engine::Args;
 using engine::Table;
-using adHelpers::traceText;
 
 namespace {
 
@@ -121,13 +120,17 @@ void hideBanner() { wrapper().hideBanner(); }
 TableRef moduleTable() {
   auto t = Table::make();
   wrapper().addCommonMembers(t, [](bool e, const TableRef& p) { prepare(e, p); });
-  t->set("loadBanner", engine::fn([](const Args& a) { loadBanner(arg(a, 0)); }));
-  t->set("loadInterstitial", engine::fn([](const Args& a) { loadInterstitial(arg(a, 0)); }));
-  t->set("isLoaded", engine::fn([](const Args& a) { return isLoaded(traceText(arg(a, 0))); }));
-  t->set("height", engine::fn([] { return height(); }));
-  t->set("setVideoAdVolume", engine::fn([](const Args& a) { return setVideoAdVolume(arg(a, 0).asNumber(1)); }));
-  t->set("showBanner", engine::fn([](const Args& a) { showBanner(arg(a, 0), arg(a, 1)); }));
-  t->set("showInterstitial", engine::fn([](const Args& a) { showInterstitial(arg(a, 0)); }));
+  bind::add(t, {
+      {"loadBanner", bind::fn(loadBanner)},
+      {"loadInterstitial", bind::fn(loadInterstitial)},
+      // The ad type is the text of any value as the trace prints it (nil: "nil").
+      {"isLoaded", bind::fn([](const bind::Printed& adType) { return isLoaded(adType); })},
+      {"height", bind::fn(height)},
+      // By name a volume left out (or not a number) is full volume.
+      {"setVideoAdVolume", bind::fn(setVideoAdVolume, 1.0)},
+      {"showBanner", bind::fn(showBanner)},
+      {"showInterstitial", bind::fn(showInterstitial)},
+  });
   return t;
 }
 

@@ -4,14 +4,13 @@
 #include "engine/display/display.h"
 #include "engine/core/modules.h"
 #include "engine/platform/system.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
 
 namespace mirn::appLovinHelper {
 
-using engine::Args;
 using engine::Table;
-using adHelpers::traceText;
 
 namespace {
 
@@ -138,13 +137,16 @@ void hideBanner() { wrapper().hideBanner(); }
 TableRef moduleTable() {
   auto t = Table::make();
   wrapper().addCommonMembers(t, [](bool e, const TableRef& p) { prepare(e, p); });
-  t->set("loadBanner", engine::fn([](const Args& a) { loadBanner(arg(a, 0), arg(a, 1)); }));
-  t->set("loadInterstitial", engine::fn([](const Args& a) { loadInterstitial(arg(a, 0)); }));
-  t->set("loadRewarded", engine::fn([](const Args& a) { loadRewarded(arg(a, 0)); }));
-  t->set("isLoaded", engine::fn([](const Args& a) { return isLoaded(traceText(arg(a, 0))); }));
-  t->set("showBanner", engine::fn([](const Args& a) { showBanner(arg(a, 0), arg(a, 1)); }));
-  t->set("showInterstitial", engine::fn([](const Args& a) { showInterstitial(arg(a, 0), arg(a, 1)); }));
-  t->set("showRewarded", engine::fn([](const Args& a) { showRewarded(arg(a, 0)); }));
+  bind::add(t, {
+      {"loadBanner", bind::fn(loadBanner)},
+      {"loadInterstitial", bind::fn(loadInterstitial)},
+      {"loadRewarded", bind::fn(loadRewarded)},
+      // The ad type is the text of any value as the trace prints it (nil: "nil").
+      {"isLoaded", bind::fn([](const bind::Printed& adType) { return isLoaded(adType); })},
+      {"showBanner", bind::fn(showBanner)},
+      {"showInterstitial", bind::fn(showInterstitial)},
+      {"showRewarded", bind::fn(showRewarded)},
+  });
   return t;
 }
 

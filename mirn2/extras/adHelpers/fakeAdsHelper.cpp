@@ -5,6 +5,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/modules.h"
 #include "engine/platform/system.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/misc.h"
 #include "mirn2/loadMIRN.h"
@@ -175,16 +176,20 @@ void reset() {
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("showBanner", engine::fn([](const Args& a) {
-    showBanner(text(arg(a, 0)), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4).asNumber(72), arg(a, 5).asNumber(0));
-  }));
-  t->set("hideBanner", engine::fn([] { hideBanner(); }));
-  t->set("showInterstitial", engine::fn([](const Args& a) {
-    showInterstitial(text(arg(a, 0)), arg(a, 1), arg(a, 2), arg(a, 3));
-  }));
-  t->set("showRewarded", engine::fn([](const Args& a) {
-    showRewarded(text(arg(a, 0)), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4));
-  }));
+  // The provider is the text of any value as the script layer prints it (nil: "nil").
+  bind::add(t, {
+      {"showBanner", bind::fn([](const bind::Printed& provider, const Value& id, const Value& position,
+                                 const Value& placement, double height, double width) {
+         showBanner(provider, id, position, placement, height, width);
+       }, kBannerHeight, 0.0)},
+      {"hideBanner", bind::fn(hideBanner)},
+      {"showInterstitial", bind::fn([](const bind::Printed& provider, const Value& id, const Value& onComplete,
+                                       const Value& placement) { showInterstitial(provider, id, onComplete, placement); })},
+      {"showRewarded", bind::fn([](const bind::Printed& provider, const Value& id, const Value& onSuccess,
+                                   const Value& onFailure, const Value& placement) {
+         showRewarded(provider, id, onSuccess, onFailure, placement);
+       })},
+  });
   return t;
 }
 

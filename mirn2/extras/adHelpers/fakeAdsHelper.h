@@ -19,8 +19,9 @@ using engine::Value;
 
 // position: a number (or numeric text) is the tray's top edge; "top", "center", "bottom";
 // nil means "bottom". id and placement may be nil. width 0: the visible width.
+inline constexpr double kBannerHeight = 72;
 void showBanner(const std::string& provider, const Value& id, const Value& position, const Value& placement,
-                double height = 72, double width = 0);
+                double height = kBannerHeight, double width = 0);
 void hideBanner();
 // onComplete is required: without one nothing is shown (a diagnostic).
 void showInterstitial(const std::string& provider, const Value& id, const Value& onComplete, const Value& placement);

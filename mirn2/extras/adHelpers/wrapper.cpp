@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
@@ -170,16 +171,19 @@ void Wrapper::showInterstitial(const Value& done, const std::vector<Value>& fake
 void Wrapper::addCommonMembers(const TableRef& t, std::function<void(bool, const TableRef&)> prepareFn) {
   std::weak_ptr<Table> weak = t;
   members_ = t;
-  t->set("prepare", engine::fn([this, weak, prepareFn](const Args& a) {
-    prepareFn(arg(a, 0).truthy(), arg(a, 1).table());
-    auto self = weak.lock();
-    if (self && prepared())
-      self->set("disableModule", engine::fn([this](const Args& b) { disableModule(arg(b, 0).truthy()); }));
-  }));
-  t->set("listen", engine::fn([this](const Args& a) { listen(traceText(arg(a, 0)), arg(a, 1)); }));
-  t->set("ignore", engine::fn([this](const Args& a) { ignore(traceText(arg(a, 0))); }));
-  t->set("ignoreAll", engine::fn([this] { ignoreAll(); }));
-  t->set("hideBanner", engine::fn([this] { hideBanner(); }));
+  // A listener's name is the text of any value as the trace prints it (nil: "nil").
+  bind::add(t, {
+      {"prepare", bind::fn([this, weak, prepareFn](bool enabled, const TableRef& params) {
+         prepareFn(enabled, params);
+         auto self = weak.lock();
+         if (self && prepared())
+           bind::add(self, {{"disableModule", bind::fn([this](bool doCleaning) { disableModule(doCleaning); })}});
+       })},
+      {"listen", bind::fn([this](const bind::Printed& name, const Value& fn) { listen(name, fn); })},
+      {"ignore", bind::fn([this](const bind::Printed& name) { ignore(name); })},
+      {"ignoreAll", bind::fn([this] { ignoreAll(); })},
+      {"hideBanner", bind::fn([this] { hideBanner(); })},
+  });
 }
 
 }  // namespace mirn::adHelpers

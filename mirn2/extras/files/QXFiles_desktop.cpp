@@ -4,13 +4,13 @@
 #include "engine/platform/files.h"
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/extras/files.h"
 #include "mirn2/extras/files/QXFiles_util.h"
 
 namespace mirn::files::desktop {
 
-using engine::Args;
 using engine::Table;
 using engine::TableRef;
 using engine::Value;
@@ -36,12 +36,6 @@ const char* browserProgram() {
 #else
   return "xdg-open";
 #endif
-}
-
-using engine::arg;
-std::string text(const Args& a, size_t i) {
-  Value v = arg(a, i);
-  return v.isNil() ? std::string() : v.isString() ? v.asString() : v.toString();
 }
 }  // namespace
 
@@ -79,19 +73,17 @@ void attach(const TableRef& files) {
 namespace {
 const bool reg = engine::registerModule(kPath, [] {
   auto t = Table::make();
-  t->set("getDesktopRoot", engine::fn([] { return getDesktopRoot(); }));
-  t->set("getDesktopPath", engine::fn([](const Args& a) { return getDesktopPath(text(a, 0)); }));
-  t->set("getMyDocumentsRoot", engine::fn([] { return getMyDocumentsRoot(); }));
-  t->set("getMyDocumentsPath", engine::fn([](const Args& a) { return getMyDocumentsPath(text(a, 0)); }));
-  t->set("getDrivePath", engine::fn([](const Args& a) { return getDrivePath(text(a, 0), arg(a, 1).truthy()); }));
-  t->set("explore", engine::fn([](const Args& a) { return explore(text(a, 0)); }));
-  // Two results in the script layer (the list and its length); the list here.
-  t->set("discoverWindowsDrives", engine::fn([] {
-           auto list = Table::make();
-           for (auto& d : discoverWindowsDrives()) list->push(Value(d));
-           return Value(list);
-         }));
-  t->set("attach", engine::fn([](const Args& a) { attach(arg(a, 0).isTable() ? arg(a, 0).table() : nullptr); }));
+  bind::add(t, {
+      {"getDesktopRoot", bind::fn(getDesktopRoot)},
+      {"getDesktopPath", bind::fn(getDesktopPath)},
+      {"getMyDocumentsRoot", bind::fn(getMyDocumentsRoot)},
+      {"getMyDocumentsPath", bind::fn(getMyDocumentsPath)},
+      {"getDrivePath", bind::fn(getDrivePath)},
+      {"explore", bind::fn(explore)},
+      // Two results in the script layer (the list and its length); the list here.
+      {"discoverWindowsDrives", bind::fn(discoverWindowsDrives)},
+      {"attach", bind::fn(attach)},
+  });
   return Value(t);
 });
 }  // namespace

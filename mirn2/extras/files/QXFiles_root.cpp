@@ -3,12 +3,12 @@
 #include "mirn2/extras/files/QXFiles_root.h"
 
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/extras/files.h"
 #include "mirn2/extras/files/QXFiles_util.h"
 
 namespace mirn::files::root {
 
-using engine::Args;
 using engine::Table;
 using engine::TableRef;
 using engine::Value;
@@ -31,13 +31,11 @@ bool registerRootModule(const char* modulePath, std::string (*getRoot)(),
                         std::string (*getPath)(const std::string&), void (*attach)(const TableRef&)) {
   return engine::registerModule(modulePath, [getRoot, getPath, attach] {
     auto t = Table::make();
-    t->set("getRoot", engine::fn([getRoot] { return getRoot(); }));
-    t->set("getPath", engine::fn([getPath](const Args& a) {
-             return getPath(a.empty() || a[0].isNil() ? std::string() : a[0].toString());
-           }));
-    t->set("attach", engine::fn([attach](const Args& a) {
-             attach(!a.empty() && a[0].isTable() ? a[0].table() : nullptr);
-           }));
+    bind::add(t, {
+        {"getRoot", bind::fn(getRoot)},
+        {"getPath", bind::fn(getPath)},
+        {"attach", bind::fn(attach)},
+    });
     return Value(t);
   });
 }

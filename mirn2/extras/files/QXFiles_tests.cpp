@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/colors.h"
 #include "mirn2/core/functions.h"
 #include "mirn2/core/interfaces/buttons.h"
@@ -226,16 +227,11 @@ double filesTest(const GroupRef& groupIn, double startY, const std::string& test
 namespace {
 const bool reg = engine::registerModule("mirn2/extras/files/QXFiles_tests", [] {
   auto t = Table::make();
-  auto group = [](const Args& a, size_t i) { return mirn::display::asGroup(arg(a, i)); };
-  auto text = [](const Args& a, size_t i, const char* d) { return arg(a, i).isNil() ? std::string(d) : arg(a, i).toString(); };
-  t->set("folderRoots", engine::fn([group](const Args& a) { return folderRoots(group(a, 0), arg(a, 1).asNumber(0)); }));
-  t->set("foldersTest", engine::fn([group, text](const Args& a) {
-           return foldersTest(group(a, 0), arg(a, 1).asNumber(0), text(a, 2, "pinkUnicorns"));
-         }));
-  t->set("filesTest", engine::fn([group, text](const Args& a) {
-           return filesTest(group(a, 0), arg(a, 1).asNumber(0), text(a, 2, "pinkUnicorns_1"),
-                            text(a, 3, "super1337Coders"));
-         }));
+  bind::add(t, {
+      {"folderRoots", bind::fn(folderRoots)},
+      {"foldersTest", bind::fn(foldersTest, std::string(kFoldersTestFolder))},
+      {"filesTest", bind::fn(filesTest, std::string(kFilesTestFolder), std::string(kFilesTestFile))},
+  });
   return Value(t);
 });
 }  // namespace

@@ -16,11 +16,16 @@ namespace mirn::files::tests {
 // Rows are this far apart, from startY down.
 inline constexpr double kRowStep = 65;
 
+// The folder and file names the tests make under each root.
+inline constexpr const char* kFoldersTestFolder = "pinkUnicorns";
+inline constexpr const char* kFilesTestFolder = "pinkUnicorns_1";
+inline constexpr const char* kFilesTestFile = "super1337Coders";
+
 double folderRoots(const engine::GroupRef& group = nullptr, double startY = 0);
 double foldersTest(const engine::GroupRef& group = nullptr, double startY = 0,
-                   const std::string& testFoldername = "pinkUnicorns");
+                   const std::string& testFoldername = kFoldersTestFolder);
 double filesTest(const engine::GroupRef& group = nullptr, double startY = 0,
-                 const std::string& testFoldername = "pinkUnicorns_1",
-                 const std::string& testFilename = "super1337Coders");
+                 const std::string& testFoldername = kFilesTestFolder,
+                 const std::string& testFilename = kFilesTestFile);
 
 }  // namespace mirn::files::tests

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "engine/core/pattern.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/core/variables.h"
 #include "mirn2/loadMIRN.h"
@@ -419,65 +420,47 @@ Value loadTable(const std::string& path, bool secure) {
 
 namespace {
 
-using engine::arg;
-std::string text(const Args& a, size_t i) {
-  Value v = arg(a, i);
-  return v.isString() ? v.asString() : v.isNil() ? std::string() : v.toString();
-}
-Value failOrNil(bool ok) { return ok ? Value() : Value(false); }
-Value listOf(const std::vector<std::string>& v) {
-  auto t = Table::make();
-  for (auto& s : v) t->push(Value(s));
-  return Value(t);
+// The by-name writes and the folder copy and removal answer nothing when they worked and
+// false when they did not.
+template <class... P>
+engine::FnRef failOrNil(bool (*f)(P...)) {
+  return bind::fn([f](P... p) -> Value { return f(p...) ? Value() : Value(false); });
 }
 
 }  // namespace
 
 TableRef moduleTable() {
   auto t = Table::make();
-  auto def = [&](const char* name, engine::FnRef f) { t->set(name, Value(f)); };
-  def("repairPath", engine::fn([](const Args& a) { return repairPath(text(a, 0), arg(a, 1).truthy()); }));
-  def("isFolder", engine::fn([](const Args& a) { return isFolder(text(a, 0)); }));
-  def("isFile", engine::fn([](const Args& a) { return isFile(text(a, 0)); }));
-  def("exists", engine::fn([](const Args& a) { return exists(text(a, 0)); }));
-  def("dumpAttributes", engine::fn([](const Args& a) { dumpAttributes(text(a, 0)); }));
-  def("size", engine::fn([](const Args& a) { return size(text(a, 0)); }));
-  def("readFile", engine::fn([](const Args& a) {
-        auto s = readFile(text(a, 0));
-        return s ? Value(*s) : Value();
-      }));
-  def("writeFile", engine::fn([](const Args& a) { return failOrNil(writeFile(text(a, 0), text(a, 1))); }));
-  def("appendFile", engine::fn([](const Args& a) { return failOrNil(appendFile(text(a, 0), text(a, 1))); }));
-  def("readFileToTable", engine::fn([](const Args& a) { return Value(readFileToTable(text(a, 0))); }));
-  def("cpFile", engine::fn([](const Args& a) { return cpFile(text(a, 0), text(a, 1)); }));
-  def("mvFile", engine::fn([](const Args& a) { return mvFile(text(a, 0), text(a, 1)); }));
-  def("rmFile", engine::fn([](const Args& a) { return rmFile(text(a, 0)); }));
-  def("mkFolder", engine::fn([](const Args& a) { return mkFolder(text(a, 0), arg(a, 1).truthy()); }));
-  def("cpFolder", engine::fn([](const Args& a) { return failOrNil(cpFolder(text(a, 0), text(a, 1))); }));
-  def("mvFolder", engine::fn([](const Args& a) { return mvFolder(text(a, 0), text(a, 1)); }));
-  def("rmFolder", engine::fn([](const Args& a) { return failOrNil(rmFolder(text(a, 0))); }));
-  def("getFilesInFolder", engine::fn([](const Args& a) {
-        auto v = getFilesInFolder(text(a, 0));
-        return v ? listOf(*v) : Value();
-      }));
-  def("findAllFiles", engine::fn([](const Args& a) { return Value(findAllFiles(text(a, 0))); }));
-  def("flattenNames", engine::fn([](const Args& a) {
-        return Value(flattenNames(arg(a, 0), arg(a, 1).isNil() ? "/" : text(a, 1), text(a, 2)));
-      }));
-  def("getScriptFiles", engine::fn([](const Args& a) { return Value(getScriptFiles(arg(a, 0))); }));
-  def("getResourceFiles", engine::fn([](const Args& a) { return Value(getResourceFiles(arg(a, 0))); }));
-  def("keepFileTypes", engine::fn([](const Args& a) {
-        return Value(keepFileTypes(arg(a, 0).isTable() ? arg(a, 0).table() : nullptr,
-                                   arg(a, 1).isTable() ? arg(a, 1).table() : nullptr));
-      }));
-  // One result here: the path (true in a test), or nothing.
-  def("findFileInPath", engine::fn([](const Args& a) {
-        auto p = findFileInPath(text(a, 0), text(a, 1));
-        return p ? Value(*p) : Value();
-      }));
-  def("saveTable", engine::fn([](const Args& a) { return saveTable(arg(a, 0), text(a, 1), arg(a, 2).truthy()); }));
-  def("prettySaveTable", engine::fn([](const Args& a) { return prettySaveTable(arg(a, 0), text(a, 1), arg(a, 2).truthy()); }));
-  def("loadTable", engine::fn([](const Args& a) { return loadTable(text(a, 0), arg(a, 1).truthy()); }));
+  bind::add(t, {
+      {"repairPath", bind::fn(repairPath)},
+      {"isFolder", bind::fn(isFolder)},
+      {"isFile", bind::fn(isFile)},
+      {"exists", bind::fn(exists)},
+      {"dumpAttributes", bind::fn(dumpAttributes)},
+      {"size", bind::fn(size)},
+      {"readFile", bind::fn(readFile)},
+      {"writeFile", failOrNil(writeFile)},
+      {"appendFile", failOrNil(appendFile)},
+      {"readFileToTable", bind::fn(readFileToTable)},
+      {"cpFile", bind::fn(cpFile)},
+      {"mvFile", bind::fn(mvFile)},
+      {"rmFile", bind::fn(rmFile)},
+      {"mkFolder", bind::fn(mkFolder)},
+      {"cpFolder", failOrNil(cpFolder)},
+      {"mvFolder", bind::fn(mvFolder)},
+      {"rmFolder", failOrNil(rmFolder)},
+      {"getFilesInFolder", bind::fn(getFilesInFolder)},
+      {"findAllFiles", bind::fn(findAllFiles)},
+      {"flattenNames", bind::fn(flattenNames, std::string(kNameSeparator), std::string())},
+      {"getScriptFiles", bind::fn(getScriptFiles)},
+      {"getResourceFiles", bind::fn(getResourceFiles)},
+      {"keepFileTypes", bind::fn(keepFileTypes)},
+      // One result here: the path (true in a test), or nothing.
+      {"findFileInPath", bind::fn(findFileInPath)},
+      {"saveTable", bind::fn(saveTable)},
+      {"prettySaveTable", bind::fn(prettySaveTable)},
+      {"loadTable", bind::fn(loadTable)},
+  });
   return t;
 }
 
@@ -489,7 +472,7 @@ void attach(const TableRef& files) {
 namespace {
 const bool reg = engine::registerModule("mirn2/extras/files/QXFiles_util", [] {
   TableRef t = moduleTable();
-  t->set("attach", engine::fn([](const Args& a) { attach(arg(a, 0).isTable() ? arg(a, 0).table() : nullptr); }));
+  bind::add(t, {{"attach", bind::fn(attach)}});
   return Value(t);
 });
 }  // namespace

@@ -51,7 +51,8 @@ bool rmFolder(const std::string& path);
 // list (with a diagnostic) for a folder that cannot be listed.
 std::optional<std::vector<std::string>> getFilesInFolder(const std::string& path);
 TableRef findAllFiles(const std::string& path);
-TableRef flattenNames(const Value& tree, const std::string& sep = "/", const std::string& prefix = "");
+inline constexpr const char* kNameSeparator = "/";
+TableRef flattenNames(const Value& tree, const std::string& sep = kNameSeparator, const std::string& prefix = "");
 TableRef getScriptFiles(const Value& tree);
 TableRef getResourceFiles(const Value& tree);
 // Dots are removed from the caller's list in place; the set is not changed.

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/modules.h"
 #include "engine/ui/transition.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/core/extensions/io.h"
 #include "mirn2/core/extensions/table.h"
 #include "mirn2/extras/ripper.h"
@@ -14,7 +15,6 @@
 
 namespace mirn::logic::grid {
 
-using engine::Args;
 using engine::Table;
 using engine::Value;
 
@@ -144,9 +144,11 @@ void addMethods(const ObjRef& cell) {
   const std::pair<const char*, Way> ways[] = {{"Right", Way::Right}, {"Left", Way::Left}, {"Up", Way::Up}, {"Down", Way::Down}};
   for (auto [name, way] : ways) {
     std::string n = name;
-    cell->set("canSlide" + n, Value(engine::fn([way = way](const Args& a) { return canSlide(engine::arg(a, 0).obj(), way); })));
-    cell->set("slide" + n, Value(engine::fn([way = way](const Args& a) { slide(engine::arg(a, 0).obj(), way, engine::arg(a, 1).table()); })));
-    cell->set("push" + n, Value(engine::fn([way = way](const Args& a) { return push(engine::arg(a, 0).obj(), way, engine::arg(a, 1).table()); })));
+    bind::add(cell, {
+        {("canSlide" + n).c_str(), bind::fn([way = way](const ObjRef& c) { return canSlide(c, way); })},
+        {("slide" + n).c_str(), bind::fn([way = way](const ObjRef& c, const TableRef& p) { slide(c, way, p); })},
+        {("push" + n).c_str(), bind::fn([way = way](const ObjRef& c, const TableRef& p) { return push(c, way, p); })},
+    });
   }
 }
 }  // namespace
@@ -194,13 +196,15 @@ GroupRef createImageGrid(const GroupRef& group, double x, double y, const std::s
     engine::removeObject(last);
   }
   std::weak_ptr<engine::Group> weak = g;
-  g->set("checkIfSolved", Value(engine::fn([weak] { return checkIfSolved(weak.lock()); })));
-  g->set("shuffle", Value(engine::fn([weak](const Args& a) {
-           // Called as grid:shuffle(n) or grid.shuffle(n).
-           Value n = engine::arg(a, 0).isNumber() ? engine::arg(a, 0) : engine::arg(a, 1);
-           shuffle(weak.lock(), n.isNumber() ? std::optional<int>(n.asInt(0)) : std::nullopt);
-         })));
-  g->set("convertSlicesToObjectTable", Value(engine::fn([weak] { convertSlicesToObjectTable(weak.lock()); })));
+  bind::add(g, {
+      {"checkIfSolved", bind::fn([weak] { return checkIfSolved(weak.lock()); })},
+      // Called as grid:shuffle(n) or grid.shuffle(n): the first number given is the count.
+      {"shuffle", bind::fn([weak](bind::NumberOnly first, bind::NumberOnly second) {
+         bind::NumberOnly n = first ? first : second;
+         shuffle(weak.lock(), n ? std::optional<int>(Value(*n).asInt(0)) : std::nullopt);
+       })},
+      {"convertSlicesToObjectTable", bind::fn([weak] { convertSlicesToObjectTable(weak.lock()); })},
+  });
   // Each cell holds the set that holds it: let go of that ring when the grid goes.
   g->addEventListener("finalize", Value(engine::fn([weak] {
                         auto grp = weak.lock();
@@ -212,12 +216,11 @@ GroupRef createImageGrid(const GroupRef& group, double x, double y, const std::s
 
 TableRef moduleTable() {
   auto t = Table::make();
-  t->set("createImageGrid", engine::fn([](const Args& a) {
-           GroupRef g = std::dynamic_pointer_cast<engine::Group>(engine::arg(a, 0).obj());
-           GroupRef out = createImageGrid(g, engine::arg(a, 1).asNumber(0), engine::arg(a, 2).asNumber(0),
-                                          engine::arg(a, 3).toString(), engine::arg(a, 4).table());
-           return out ? Value(ObjRef(out)) : Value();
-         }));
+  // The file is the text of any value as the script layer prints it (nil: "nil").
+  bind::add(t, {
+      {"createImageGrid", bind::fn([](const GroupRef& group, double x, double y, const bind::Printed& file,
+                                      const TableRef& params) { return createImageGrid(group, x, y, file, params); })},
+  });
   return t;
 }
 

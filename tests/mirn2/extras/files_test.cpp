@@ -333,3 +333,31 @@ TEST_F(Files, TableFiles) {
   EXPECT_TRUE(util::loadTable(dirs.docs + "/bad.json").isNil());
   EXPECT_TRUE(util::loadTable(dirs.docs + "/none.json").isNil());
 }
+
+// The by-name faces: writes answer nothing when they worked and false when not, a missing
+// file reads as nil, listings come as lists, a nil relative path reads as "".
+TEST_F(Files, ByName) {
+  auto u = engine::require("mirn2/extras/files/QXFiles_util").table();
+  auto call = [&](const char* name, engine::Args a) { return u->get(name).call(a); };
+  std::string f = dirs.docs + "/a.txt";
+  EXPECT_TRUE(call("writeFile", {Value("hi"), Value(f)}).isNil());
+  EXPECT_EQ(call("writeFile", {Value("hi"), Value(dirs.docs + "/no/such/b.txt")}), Value(false));
+  EXPECT_EQ(call("readFile", {Value(f)}), Value("hi"));
+  EXPECT_TRUE(call("readFile", {Value(dirs.docs + "/none.txt")}).isNil());
+  Value list = call("getFilesInFolder", {Value(dirs.docs)});
+  ASSERT_TRUE(list.isTable());
+  EXPECT_EQ(list.table()->listPart().size(), 1u);
+  EXPECT_EQ(list.table()->listPart()[0], Value("a.txt"));
+  Value none = call("getFilesInFolder", {Value(dirs.docs + "/none")});
+  ASSERT_TRUE(none.isTable());
+  EXPECT_TRUE(none.table()->listPart().empty());
+  EXPECT_TRUE(call("getFilesInFolder", {}).isNil());
+  EXPECT_EQ(call("exists", {Value(f)}), Value(true));
+  EXPECT_EQ(call("exists", {}), Value(false));
+
+  auto docs = engine::require("mirn2/extras/files/QXFiles_systemDocuments").table();
+  EXPECT_EQ(docs->get("getPath").call({}), Value(dirs.docs + "/"));
+  EXPECT_EQ(docs->get("getPath").call({Value("a.txt")}), Value(f));
+  auto desk = engine::require("mirn2/extras/files/QXFiles_desktop").table();
+  EXPECT_TRUE(desk->get("discoverWindowsDrives").call({}).isTable());
+}

@@ -138,3 +138,22 @@ TEST(PuzzleGrid, BadCountsTouchesAndTheKitLoader) {
   ASSERT_TRUE(logic);
   EXPECT_TRUE(logic->get("grid").table()->get("createImageGrid").isFunction());
 }
+
+// By name: createImageGrid gives the grid or nil; the grid's shuffle takes its count called
+// either as grid:shuffle(n) or grid.shuffle(n).
+TEST(PuzzleGrid, ByName) {
+  zvtest::HeadlessApp app;
+  zvtest::LogCapture log;
+  auto create = engine::require("mirn2/logic/puzzle/grid").get("createImageGrid");
+  Value g = create.call({Value(), Value(320), Value(480), Value("mask.png"), Value(Table::make({{"rows", 3}, {"cols", 3}}))});
+  ASSERT_TRUE(g.isObject());
+  EXPECT_TRUE(create.call({Value(), Value(0), Value(0), Value()}).isNil());
+  EXPECT_TRUE(log.has("grid: cannot load 'nil'"));
+  g.get("shuffle").call({g, Value(0)});
+  g.get("shuffle").call({Value(0)});
+  EXPECT_EQ(g.get("checkIfSolved").call({g}), Value(true)) << "no exchange asked for";
+  // A cell's methods take the cell first.
+  auto bl = cellAt(std::dynamic_pointer_cast<engine::Group>(g.obj()), 3, 1);
+  EXPECT_EQ(bl->get("canSlideLeft").call({Value(bl)}), Value(false));
+  EXPECT_EQ(bl->get("canSlideUp").call({}), Value(false)) << "no cell";
+}
