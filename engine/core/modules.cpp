@@ -79,4 +79,10 @@ std::vector<std::string> modulesUnder(const std::string& prefix) {
 
 const std::vector<std::string>& loadOrder() { return R().order; }
 
+const std::string& loadingModule() {
+  static const std::string none;
+  const auto& l = R().loading;
+  return l.empty() ? none : l.back();
+}
+
 }  // namespace engine

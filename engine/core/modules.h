@@ -24,5 +24,7 @@ void unrequire(const std::string& path);
 std::vector<std::string> modulesUnder(const std::string& prefix);
 // The order in which modules finished loading (for tests and the load measurement).
 const std::vector<std::string>& loadOrder();
+// The module whose loader is running now (the innermost one), or the empty text.
+const std::string& loadingModule();
 
 }  // namespace engine

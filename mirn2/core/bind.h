@@ -23,6 +23,8 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/modules.h"
 #include "engine/core/value.h"
 
 namespace mirn::bind {
@@ -314,10 +317,31 @@ struct Entry {
   Value value;
 };
 
-// Puts a module's list into its table (or onto an object, by its own set).
+namespace detail {
+inline std::map<std::string, std::set<std::string>, std::less<>>& boundByModule() {
+  static std::map<std::string, std::set<std::string>, std::less<>> m;
+  return m;
+}
+}  // namespace detail
+
+// Puts a module's list into its table (or onto an object, by its own set). Names put while a
+// module loads are kept as that module's by-name face (boundNames).
 template <class T>
 void add(const std::shared_ptr<T>& t, std::initializer_list<Entry> entries) {
-  for (const Entry& e : entries) t->set(e.name, e.value);
+  const std::string& module = engine::loadingModule();
+  auto* names = module.empty() ? nullptr : &detail::boundByModule()[module];
+  for (const Entry& e : entries) {
+    t->set(e.name, e.value);
+    if (names) names->insert(e.name);
+  }
+}
+
+// The names a module's lists put by name while it loaded: its by-name face, to check against
+// what the module should offer.
+inline std::set<std::string> boundNames(std::string_view module) {
+  auto& m = detail::boundByModule();
+  auto it = m.find(module);
+  return it == m.end() ? std::set<std::string>{} : it->second;
 }
 
 // ---- Numbers taken only as numbers -----------------------------------------------------------

@@ -2,10 +2,13 @@
 // padding, trims and the word family.
 #include "mirn2/core/extensions/string.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "../kit_test_util.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 
 using namespace engine;
@@ -162,4 +165,18 @@ TEST(Strings, PrintfFormatting) {
       {"%123d", {1}, ""},  // widths have two digits at most
   };
   for (auto& c : cases) EXPECT_EQ(str::formatValues(c.fmt, c.values), c.out) << c.fmt;
+}
+
+// The module's list is exactly the string library's documented by-name face: nothing missing,
+// nothing extra.
+TEST(Strings, TheModulesByNameListIsTheLibrarysFace) {
+  engine::require("mirn2/core/extensions/string");
+  const std::set<std::string> face = {
+      "clean", "comma_value", "containsToken", "endsWith", "endswith", "extractPairs", "extractRemainder",
+      "first_upper", "getField", "getFieldCount", "getFields", "getParts", "getRecord", "getRecordCount",
+      "getRecords", "getWord", "getWordCount", "getWords", "lpad", "merge", "printf", "removeLast", "rpad",
+      "setField", "setRecord", "setWord", "spaces2underbars", "split", "startsWith", "startswith",
+      "strip_Control_and_Extended_Codes", "toTable", "trim", "triml", "trimr", "truncate", "underbars2spaces",
+      "url_decode", "url_encode"};
+  EXPECT_EQ(mirn::bind::boundNames("mirn2/core/extensions/string"), face);
 }

@@ -8,6 +8,7 @@
 #include "../kit_test_util.h"
 #include "engine/core/json.h"
 #include "engine/core/modules.h"
+#include "mirn2/core/bind.h"
 #include "mirn2/loadMIRN.h"
 #include "engine/platform/files.h"
 #include "engine/core/loop.h"
@@ -307,4 +308,15 @@ TEST_F(Tables, EveryNameOfTheLibraryWorksByName) {
                          items += a[0].asString() + a[1].toString();
                        }));
   EXPECT_EQ(items, "x1y2");
+}
+
+// The module's list is exactly the table library's documented by-name face.
+TEST_F(Tables, TheModulesByNameListIsTheLibrarysFace) {
+  engine::require("mirn2/core/extensions/table");
+  const std::set<std::string> face = {
+      "save", "prettySave", "stripSave", "load", "secure_save", "secure_load", "shallowCopy", "deepCopy",
+      "shallowStripCopy", "deepStripCopy", "combineUnique", "combineUnique_i", "count", "count_r", "maxIndex",
+      "getRandom", "shuffle", "permute_iter", "permute_table", "removeByRef", "repairIndicies", "forEach",
+      "forEachi", "tokenize", "dump", "print_r", "xinspect", "toString", "serialize"};
+  EXPECT_EQ(mirn::bind::boundNames("mirn2/core/extensions/table"), face);
 }
