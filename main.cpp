@@ -330,15 +330,7 @@ int main(int argc, char** argv) {
   }
   if (o.quitAfter >= 0) engine::performWithDelay(o.quitAfter, std::function<void()>([] { engine::quit(); }));
 
-  // What the first frame does not show is decoded after it: images and sounds loaded during
-  // start-up are decoded when first drawn or played, and the rest right after the first frame.
-  engine::deferImageDecoding(true);
-  engine::audio::deferDecoding(true);
-  static int decodeRest = engine::addFrameStage(engine::stages::kRender + 50, "start-up decoding", [](double) {
-    engine::deferImageDecoding(false);
-    engine::audio::deferDecoding(false);
-    engine::removeFrameStage(decodeRest);
-  });
+  zv::decodeAfterFirstFrame();
 
   engine::systemEvent("applicationStart");
   zv::appMain();

@@ -55,15 +55,7 @@ int gameChild(const std::string& device, const std::string& dir, long long t0, l
   ro.frontend = engine::render::Frontend::Headless;
   if (!engine::render::start(ro)) return 1;
   engine::audio::init();
-  // start-up decoding: begin (as main.cpp)
-  engine::deferImageDecoding(true);
-  engine::audio::deferDecoding(true);
-  static int decodeRest = engine::addFrameStage(engine::stages::kRender + 50, "start-up decoding", [](double) {
-    engine::deferImageDecoding(false);
-    engine::audio::deferDecoding(false);
-    engine::removeFrameStage(decodeRest);
-  });
-  // start-up decoding: end
+  zv::decodeAfterFirstFrame();  // as main.cpp
   engine::systemEvent("applicationStart");
   zv::appMain();
   // The first frame is shown by the render stage; what runs after it in the same loop

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/platform/audio.h"
+#include "engine/core/loop.h"
+#include "engine/display/image.h"
 #include "engine/core/events.h"
 #include "engine/platform/files.h"
 #include "engine/core/log.h"
@@ -103,6 +105,19 @@ bool emptyTemporary(const std::string& root) {
 }
 
 bool purgeTemporary() { return emptyTemporary(mirn::files::temporary::getRoot()); }
+
+void decodeAfterFirstFrame() {
+  engine::deferImageDecoding(true);
+  engine::audio::deferDecoding(true);
+  static int stage = 0;
+  if (stage) return;
+  stage = engine::addFrameStage(engine::stages::kStartupDecoding, "start-up decoding", [](double) {
+    engine::deferImageDecoding(false);
+    engine::audio::deferDecoding(false);
+    engine::removeFrameStage(stage);
+    stage = 0;
+  });
+}
 
 bool appMain(const BuildSwitches& switches) {
   static bool ran = false;

@@ -25,6 +25,10 @@ struct BuildSwitches {
   bool enableTemporaryPurge = true;
 };
 
+// What the first frame does not show is decoded after it: images and sounds loaded from now on
+// are decoded when first drawn or played, and the rest right after the first frame is drawn.
+void decodeAfterFirstFrame();
+
 // Runs start-up once; later calls do nothing and return false.
 bool appMain(const BuildSwitches& switches = {});
 

@@ -58,6 +58,7 @@ inline constexpr int kParticles = 840;
 inline constexpr int kSprites = 850;       // sprite frames
 inline constexpr int kStrokeDash = 860;    // moving dashes, after everything that moves them
 inline constexpr int kRender = 900;
+inline constexpr int kStartupDecoding = 950;  // once, after the first frame is shown
 }  // namespace stages
 using StageFn = std::function<void(double frameTimeMs)>;
 int addFrameStage(int order, std::string name, StageFn fn);

@@ -324,12 +324,16 @@ inline std::map<std::string, std::set<std::string>, std::less<>>& boundByModule(
 }
 }  // namespace detail
 
-// Puts a module's list into its table (or onto an object, by its own set). Names put while a
-// module loads are kept as that module's by-name face (boundNames).
+// Puts a module's list into its table (or onto an object, by its own set). Names put into a
+// table while a module loads are kept as that module's by-name face (boundNames); methods put
+// on display objects are not.
 template <class T>
 void add(const std::shared_ptr<T>& t, std::initializer_list<Entry> entries) {
-  const std::string& module = engine::loadingModule();
-  auto* names = module.empty() ? nullptr : &detail::boundByModule()[module];
+  std::set<std::string>* names = nullptr;
+  if constexpr (std::is_same_v<T, engine::Table>) {
+    const std::string& module = engine::loadingModule();
+    if (!module.empty()) names = &detail::boundByModule()[module];
+  }
   for (const Entry& e : entries) {
     t->set(e.name, e.value);
     if (names) names->insert(e.name);

@@ -398,18 +398,7 @@ void Connections::watch(Conn &c, unsigned events) {
   c.watched = events;
 }
 
-void Connections::drop(Conn &c) {
-  std::size_t at = c.slot;
-  if (c.watched) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
-  c.watched = 0;
-  if (at + 1 != held_.size()) {
-    std::swap(held_[at], held_.back());
-    held_[at]->slot = at;
-  }
-  held_.pop_back();  // closes the connection
-}
-
-void Connections::handOver(Conn &c) {
+std::unique_ptr<Connections::Conn> Connections::release(Conn &c) {
   std::size_t at = c.slot;
   if (c.watched) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
   c.watched = 0;
@@ -419,6 +408,13 @@ void Connections::handOver(Conn &c) {
   }
   std::unique_ptr<Conn> owned = std::move(held_.back());
   held_.pop_back();
+  return owned;
+}
+
+void Connections::drop(Conn &c) { release(c); }  // the connection closes as it goes
+
+void Connections::handOver(Conn &c) {
+  std::unique_ptr<Conn> owned = release(c);
   {
     std::lock_guard lock(mutex_);
     work_.push_back(std::move(owned));

@@ -74,6 +74,8 @@ class Connections {
   void handOver(Conn &c);
   void adopt(std::unique_ptr<Conn> c);
   void drop(Conn &c);
+  // Takes c out of the watched set and the held list (what drop and handOver share).
+  std::unique_ptr<Conn> release(Conn &c);
   void watch(Conn &c, unsigned events);
   void sweep();
 
